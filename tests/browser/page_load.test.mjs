@@ -1,0 +1,66 @@
+// The page in the web view: its load is the navigation-finished entry point.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { launchChromium, openPlayground, screenshot, startPlayground } from "./support/playground.mjs";
+
+let browser;
+before(async () => (browser = await launchChromium()));
+after(async () => browser?.close());
+
+// The demo page lists events newest first.
+async function demoEvents(demo) {
+  return (await demo.locator("#events li strong").allTextContents()).reverse();
+}
+
+test("the page loads and gets the two info calls", async () => {
+  const playground = await startPlayground();
+  try {
+    const { page, demo } = await openPlayground(browser, playground);
+    await demo.locator("#events li", { hasText: "corvane_onesignal_info" }).waitFor();
+    assert.deepEqual(await demoEvents(demo), ["info (tavio_onesignal_info)", "info (corvane_onesignal_info)"]);
+    assert.equal(await demo.locator("#info dd").nth(4).textContent(), "no", "not opted in yet");
+    assert.equal(await page.locator("#runner-id").textContent(), "tab-1");
+    await screenshot(page, "page-load");
+  } finally {
+    assert.deepEqual(await playground.stop("SIGINT"), { code: 0, signal: null }, "stops cleanly with a tab open");
+  }
+});
+
+test("a tap sent before the page loaded is delivered after the load", async () => {
+  const playground = await startPlayground();
+  try {
+    const trace = await playground.step({ do: "notificationClick", additionalData: { story: 7, title: "Match report" } });
+    assert.deepEqual(trace, [], "nothing reaches a page before it has loaded");
+
+    const { page, demo } = await openPlayground(browser, playground);
+    await demo.locator("#events li", { hasText: "corvane_onesignal_info" }).waitFor();
+    assert.deepEqual(await demoEvents(demo), [
+      "Notification opened",
+      "info (tavio_onesignal_info)",
+      "info (corvane_onesignal_info)",
+    ]);
+    assert.equal(
+      await demo.locator("#events li", { hasText: "Notification opened" }).locator("code").textContent(),
+      JSON.stringify({ story: 7, title: "Match report" }),
+    );
+    await screenshot(page, "tap-before-load");
+  } finally {
+    await playground.stop();
+  }
+});
+
+test("a tap with a page of the site opens it in the web view", async () => {
+  const playground = await startPlayground();
+  try {
+    const { page, demo } = await openPlayground(browser, playground);
+    await playground.step({ do: "notificationClick", additionalData: { u: "/demo/?story=9" } });
+    await demo.locator("#opened-from", { hasText: "story 9" }).waitFor();
+    assert.match(await page.locator("#address").textContent(), /\/demo\/\?story=9$/);
+    // The new page load is a finished navigation of its own: the info calls come again.
+    await demo.locator("#events li", { hasText: "corvane_onesignal_info" }).waitFor();
+    await screenshot(page, "tap-opens-page");
+  } finally {
+    await playground.stop();
+  }
+});
