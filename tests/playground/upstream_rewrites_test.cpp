@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "sim/playground/site/upstream_rewrites.h"
@@ -14,23 +15,48 @@ struct Rewrite {
   std::string to;
 };
 
+void PrintTo(const Rewrite& rewrite, std::ostream* out) { *out << '"' << rewrite.from << "\" -> \"" << rewrite.to << '"'; }
+
 class Location : public ::testing::TestWithParam<Rewrite> {};
 
-TEST_P(Location, PointsAtThePlaygroundWhenItNamedTheSite) {
-  EXPECT_EQ(locationForPlayground(GetParam().from, devServer()), GetParam().to) << GetParam().from;
+// A Location is rewritten only when it names the site itself, and never into a reference the
+// browser would read as another host.
+TEST_P(Location, PointsAtThePlaygroundOnlyWhenItNamedTheSite) {
+  const auto rewritten = locationForPlayground(GetParam().from, devServer());
+  EXPECT_EQ(rewritten, GetParam().to) << GetParam().from;
+  if (rewritten != GetParam().from) {
+    EXPECT_TRUE(rewritten.starts_with('/')) << rewritten;
+    EXPECT_FALSE(rewritten.starts_with("//") || rewritten.starts_with("/\\")) << rewritten;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Location,
-    ::testing::Values(Rewrite{"http://localhost:5173/login?next=%2Fa#top", "/login?next=%2Fa#top"},
-                      Rewrite{"http://LOCALHOST:5173", "/"}, Rewrite{"//localhost:5173/a", "/a"},
-                      Rewrite{"/already/relative", "/already/relative"}, Rewrite{"next", "next"},
-                      // Another port, scheme, host or a user name: not the site.
-                      Rewrite{"http://localhost:5174/a", "http://localhost:5174/a"},
-                      Rewrite{"https://localhost:5173/a", "https://localhost:5173/a"},
-                      Rewrite{"http://example.com/a", "http://example.com/a"},
-                      Rewrite{"http://u@localhost:5173/a", "http://u@localhost:5173/a"},
-                      Rewrite{"not a url", "not a url"}));
+    ::testing::Values(
+        // The site itself, however it is written.
+        Rewrite{"http://localhost:5173/login?next=%2Fa#top", "/login?next=%2Fa#top"},
+        Rewrite{"http://LOCALHOST:5173", "/"}, Rewrite{"//localhost:5173/a", "/a"},
+        // The site's own path "//evil.example/x" stays a path of the playground's origin.
+        Rewrite{"http://localhost:5173//evil.example/x", "/.//evil.example/x"},
+        Rewrite{"//localhost:5173//evil.example/x?y", "/.//evil.example/x?y"},
+        Rewrite{"http://localhost:5173/%2F%2Fevil.example", "/%2F%2Fevil.example"},
+        // Relative references already work and are the site's own.
+        Rewrite{"/already/relative", "/already/relative"}, Rewrite{"next", "next"},
+        // Another host, port, scheme or a user: not the site, left as the site's server wrote it.
+        Rewrite{"http://evil.example/x", "http://evil.example/x"},
+        Rewrite{"http://evil.example:5173/x", "http://evil.example:5173/x"},
+        Rewrite{"//evil.example/x", "//evil.example/x"}, Rewrite{"//evil.example:5173/x", "//evil.example:5173/x"},
+        Rewrite{"/\\evil.example/x", "/\\evil.example/x"},
+        Rewrite{"http://localhost:5174/a", "http://localhost:5174/a"},
+        Rewrite{"http://localhost/a", "http://localhost/a"},
+        Rewrite{"https://localhost:5173/a", "https://localhost:5173/a"},
+        Rewrite{"ws://localhost:5173/a", "ws://localhost:5173/a"},
+        Rewrite{"http://u@localhost:5173/a", "http://u@localhost:5173/a"},
+        Rewrite{"http://u:p@localhost:5173/a", "http://u:p@localhost:5173/a"},
+        Rewrite{"http://localhost:5173@evil.example/a", "http://localhost:5173@evil.example/a"},
+        Rewrite{"//u@localhost:5173/a", "//u@localhost:5173/a"},
+        Rewrite{"http://localhost.evil.example:5173/a", "http://localhost.evil.example:5173/a"},
+        Rewrite{"not a url", "not a url"}));
 
 TEST(Location, ThePortDefaultsToEighty) {
   const UpstreamSite site{"127.0.0.1", "80", "http://127.0.0.1", "127.0.0.1", "/"};
