@@ -1,5 +1,6 @@
 // The page client as a package: packed with npm, installed into an app of modules as a Vite app
-// would install it, type-checked with tsc (a misuse fails), then run in the playground.
+// would install it, type-checked with tsc (a misuse fails, and its types match the playground's
+// global ones), then run in the playground.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -50,6 +51,26 @@ test("the types catch a misused client", () => {
   assert.notEqual(checked.status, 0);
   const errors = checked.stdout.split("\n").filter((line) => /wrong_use\.ts\(\d+,\d+\): error/.test(line));
   assert.deepEqual(errors.map((line) => Number(/\((\d+),/.exec(line)[1])), [4, 5, 6], checked.stdout);
+});
+
+test("the playground's global types declare the same client as the package", () => {
+  // Written here: the global declarations are named by their place in this repository.
+  const project = (globals) => {
+    const name = "tsconfig.same.json";
+    const config = { extends: "./tsconfig.json", compilerOptions: { rootDir: "/", noEmit: true }, files: [globals, "same_types.ts"] };
+    writeFileSync(join(app, name), JSON.stringify(config));
+    return typeCheck(name);
+  };
+  const globals = join(repoRoot, "sim/playground/web/pushwren.d.ts");
+  const checked = project(globals);
+  assert.equal(checked.status, 0, checked.stdout + checked.stderr);
+
+  // A command missing from one side is caught.
+  const drifted = join(work, "drifted.d.ts");
+  writeFileSync(drifted, readFileSync(globals, "utf8").replace(/^\s*"\/badge\/set".*$/m, ""));
+  const caught = project(drifted);
+  assert.notEqual(caught.status, 0);
+  assert.match(caught.stdout, /same_types\.ts\(\d+,\d+\): error/);
 });
 
 test("the built app runs in the playground: one info per load, its calls answered, its console in the panel", async () => {
