@@ -161,16 +161,26 @@ describe("a site served by its own server", () => {
     await opened.page.locator("#forward").click();
     await opened.site.locator("#story-text").waitFor();
     assert.equal(await opened.page.locator("#address").inputValue(), `${site.url}/story.html?n=3`);
+    // The page before the reload is marked, so the wait cannot end on it.
+    const frame = opened.webView();
+    await frame.evaluate(() => (window.beforeReload = true));
     await opened.page.locator("#reload").click();
-    await infoCalled(opened.webView());
+    await frame.waitForFunction(() => window.beforeReload === undefined && window.infoCalls?.length >= 1);
   });
 
   test("pages without a head, or with the client already, get it exactly once", async () => {
-    for (const path of ["/headless.html", "/own-client.html"]) {
+    // Each page is told by what only it has, and is loaded once the host has called its info
+    // function: the page before it is still in the web view until the navigation commits.
+    const pages = [
+      ["/headless.html", opened.site.locator("#headless")],
+      ["/own-client.html", opened.site.locator("h1", { hasText: "Own client" })],
+    ];
+    for (const [path, shown] of pages) {
       await opened.page.locator("#address").fill(path);
       await opened.page.locator("#address").press("Enter");
-      await opened.site.locator("h1, #headless").first().waitFor();
+      await shown.waitFor();
       const frame = opened.webView();
+      await infoCalled(frame);
       assert.equal(await frame.locator(CLIENT).count(), 1, path);
       assert.deepEqual(await frame.evaluate(() => Pushwren.call("/tags/get")), { success: true, tags: { plan: "pro" } });
     }
