@@ -49,9 +49,12 @@ test("a call pending on a device whose app crashes fails at once, and so does th
     await startCall(webView(), "/tags/get");
     assert.match((await settled(webView())).rejected, /crashed/);
 
+    // The new process loads the start page again; until that load commits, the web view still
+    // shows the page from before the crash, which is marked so the wait cannot end on it.
+    await webView().evaluate(() => (window.beforeRelaunch = true));
     await page.locator("#crash-relaunch").click();
     await page.locator("#connection", { hasText: `device ${id} running` }).waitFor();
-    await page.frameLocator("#web-view").locator("#info dt").first().waitFor();
+    await webView().waitForFunction(() => window.beforeRelaunch === undefined && document.querySelector("#info dt") !== null);
     await startCall(webView(), "/tags/get");
     assert.ok("answered" in (await settled(webView())));
     await context.close();
