@@ -178,15 +178,29 @@ TEST_F(PushApiTest, TabsHearOfARequestOnceEveryDeviceItWentToHasAnswered) {
     return heard;
   };
 
-  const auto sent = json(http::verb::post, "/notifications", R"({"app_id":"playground-app",
-      "included_segments":["Subscribed Users"],"headings":{"en":"For everyone"}})");
+  // Device 2 is held with nothing left to run when the send's step goes out, whatever the speed
+  // of either process: the send first asks every device for its state, and device 1, stopped,
+  // keeps it waiting. Device 2 answers that and one more question (a device answers in order),
+  // is stopped, and only then does device 1 go on. Device 1 answers the step; device 2 cannot.
+  const auto first = pidOf("1");
+  const auto held = pidOf("2");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(held, 0);
+  ASSERT_EQ(kill(first, SIGSTOP), 0);
+  std::optional<PushApi::Answer> sending;
+  api.handle(http::verb::post, "/notifications", R"({"app_id":"playground-app",
+      "included_segments":["Subscribed Users"],"headings":{"en":"For everyone"}})",
+             [&](PushApi::Answer answer) { sending = std::move(answer); });
+  std::optional<StepAnswer> asked;
+  fleet.askDevice("2", {"pushState", 0, "-", ""}, [&](StepAnswer answer) { asked = std::move(answer); });
+  runUntil([&] { return asked.has_value(); });
+  ASSERT_EQ(kill(held, SIGSTOP), 0);
+  ASSERT_EQ(kill(first, SIGCONT), 0);
+  runUntil([&] { return sending.has_value(); });
+  const auto sent = boost::json::parse(sending->body).as_object();
   const auto id = std::string(sent.at("id").as_string());
   ASSERT_FALSE(id.empty()) << boost::json::serialize(sent);
   const auto isIt = [&](const boost::json::object& request) { return request.at("id") == id.c_str(); };
-  // Device 2 is held before it has run its step; device 1 answers.
-  const auto held = pidOf("2");
-  ASSERT_GT(held, 0);
-  ASSERT_EQ(kill(held, SIGSTOP), 0);
   runUntil([&] { return json(http::verb::get, "/notifications/" + id + "?app_id=playground-app").at("remaining") == 1; });
   // The tabs hear of another request meanwhile, but not of this one, which is still going out.
   EXPECT_EQ(call(http::verb::post, "/notifications", R"({"app_id":"playground-app"})").status, 400u);
