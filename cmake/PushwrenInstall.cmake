@@ -4,10 +4,12 @@
 #   cpack -G DEB --config build/CPackConfig.cmake
 #                                       libpushwren0.1 (library, bundle), its -dbgsym package
 #                                       (the library's debug information) and libpushwren-dev
+#                                       (with the static archive)
 #
 # Components: `runtime` (library and resource bundle), `development` (headers, the library's
-# link name, package files), `sim` (the reference host, only with PUSHWREN_INSTALL_SIM).
-include(GNUInstallDirs)
+# link name, the static archive, package files), `sim` (the reference host, only with
+# PUSHWREN_INSTALL_SIM). The library directory, the soname and the bundle's versioned data
+# directory (PUSHWREN_INSTALL_BUNDLEDIR) are set beside the library's target.
 include(CMakePackageConfigHelpers)
 
 option(PUSHWREN_INSTALL_SIM "install pushwren-sim and its playground pages" OFF)
@@ -16,33 +18,22 @@ set(PUSHWREN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/pushwren)
 set(PUSHWREN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 set(PUSHWREN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Pushwren)
 
-# Before 1.0 a new minor version may break the interface: the soname carries the minor version
-# too (libpushwren.so.0.1), so a host built against 0.1 never loads a 0.2, and a 0.x request of
-# the CMake package accepts nothing but the same minor version. From 1.0 the major alone.
-if(PROJECT_VERSION_MAJOR EQUAL 0)
-  set(PUSHWREN_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+# A shared and a static build install into one prefix side by side: each has its own targets
+# file, and PushwrenConfig.cmake (the same from either) picks one.
+if(PUSHWREN_BUILD_SHARED)
+  set(pushwren_linkage shared)
 else()
-  set(PUSHWREN_SOVERSION ${PROJECT_VERSION_MAJOR})
+  set(pushwren_linkage static)
 endif()
-set_target_properties(pushwren PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PUSHWREN_SOVERSION})
-
-# The library finds the installed resource bundle from its own directory, so the install tree
-# works wherever it is unpacked (a prefix, a .deb extracted elsewhere).
-file(RELATIVE_PATH pushwren_data_from_library ${CMAKE_INSTALL_FULL_LIBDIR}
-     ${CMAKE_INSTALL_FULL_DATADIR}/pushwren)
-# The lookup is compiled into the library (or into its subscriptions layer, when that is a target
-# of its own).
-foreach(bundle_lookup_target IN ITEMS pushwren pushwren_subscriptions)
-  if(TARGET ${bundle_lookup_target})
-    target_compile_definitions(${bundle_lookup_target} PRIVATE
-      PUSHWREN_DATA_DIR_FROM_LIBRARY="${pushwren_data_from_library}")
-  endif()
-endforeach()
-
-install(TARGETS pushwren EXPORT PushwrenTargets
+install(TARGETS pushwren EXPORT PushwrenTargets-${pushwren_linkage}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   INCLUDES DESTINATION ${PUSHWREN_INSTALL_INCLUDEDIR})
+if(TARGET pushwren_static)
+  install(TARGETS pushwren_static EXPORT PushwrenTargets-static
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    INCLUDES DESTINATION ${PUSHWREN_INSTALL_INCLUDEDIR})
+endif()
 
 # What a host includes: the host and SDK contracts, the plugin, and the platform layer the host
 # implements or calls, with every header those include. Each keeps its folder, so includes read
@@ -78,22 +69,25 @@ endforeach()
 install(FILES ${PUSHWREN_GENERATED_INCLUDE_DIR}/pushwren/export.h ${PUSHWREN_GENERATED_INCLUDE_DIR}/pushwren/version.h
         DESTINATION ${PUSHWREN_INSTALL_INCLUDEDIR}/pushwren COMPONENT development)
 
-install(EXPORT PushwrenTargets NAMESPACE Pushwren:: DESTINATION ${PUSHWREN_INSTALL_CMAKEDIR}
-        COMPONENT development)
+foreach(linkage IN ITEMS shared static)
+  if(linkage STREQUAL pushwren_linkage OR (linkage STREQUAL static AND TARGET pushwren_static))
+    install(EXPORT PushwrenTargets-${linkage} NAMESPACE Pushwren:: DESTINATION ${PUSHWREN_INSTALL_CMAKEDIR}
+            FILE PushwrenTargets-${linkage}.cmake COMPONENT development)
+  endif()
+endforeach()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/PushwrenConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/PushwrenConfig.cmake INSTALL_DESTINATION ${PUSHWREN_INSTALL_CMAKEDIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/PushwrenConfigVersion.cmake
-  COMPATIBILITY SameMinorVersion)
+  ${PROJECT_BINARY_DIR}/PushwrenConfig.cmake INSTALL_DESTINATION ${PUSHWREN_INSTALL_CMAKEDIR}
+  PATH_VARS PUSHWREN_INSTALL_BUNDLEDIR)
+# Before 1.0 a request is satisfied by the same minor version only; a range (0.1...0.3) by any
+# minor version in it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/PushwrenConfigVersion.cmake.in
+  ${PROJECT_BINARY_DIR}/PushwrenConfigVersion.cmake @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/PushwrenConfig.cmake ${PROJECT_BINARY_DIR}/PushwrenConfigVersion.cmake
         DESTINATION ${PUSHWREN_INSTALL_CMAKEDIR} COMPONENT development)
 
-# pkg-config: paths relative to the .pc file, so an unpacked tree needs no editing. A static
-# archive needs its own dependencies on the host's link line too.
-if(BUILD_SHARED_LIBS)
-  set(PUSHWREN_PC_PRIVATE_LIBS "")
-else()
-  set(PUSHWREN_PC_PRIVATE_LIBS " -lcurl")
-endif()
+# pkg-config: paths relative to the .pc file, so an unpacked tree needs no editing. The same file
+# from a shared and a static build: a static link (pkg-config --static) adds the archive's own
+# dependencies.
 file(RELATIVE_PATH pushwren_prefix_from_pc ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" pushwren_prefix_from_pc "${pushwren_prefix_from_pc}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pushwren.pc.in ${PROJECT_BINARY_DIR}/pushwren.pc @ONLY)
@@ -107,12 +101,14 @@ if(PUSHWREN_INSTALL_SIM)
 else()
   set(pushwren_sim_install_default EXCLUDE_FROM_ALL)
 endif()
+if(TARGET pushwren-sim)
 file(RELATIVE_PATH pushwren_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(pushwren-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${pushwren_lib_from_bin}")
 install(TARGETS pushwren-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim
         ${pushwren_sim_install_default})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/sim/playground/web/ DESTINATION ${PUSHWREN_INSTALL_DATADIR}/playground
         COMPONENT sim ${pushwren_sim_install_default})
+endif()
 
 # Debian packages, one per component. The runtime package's dependencies are read from the
 # library's own links (dpkg-shlibdeps); the development package adds the Boost headers that the
@@ -120,7 +116,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sim/playground/web/ DESTINATION ${PUSHWR
 set(CPACK_PACKAGE_NAME pushwren)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Push-notification plugin for hybrid-app hosts")
-set(CPACK_PACKAGE_CONTACT "Pushwren developers <pushwren@localhost>")
+include(${CMAKE_CURRENT_LIST_DIR}/PushwrenDebianDocs.cmake)
+set(CPACK_PACKAGE_CONTACT "${PUSHWREN_PACKAGE_CONTACT}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 # The runtime package's library is stripped; its debug information goes into a package of its
 # own (libpushwren0.1-dbgsym, a .ddeb), found by the library's build id.
@@ -132,6 +130,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENTS_ALL runtime development)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+# The library is loaded by ldconfig's cache: dpkg runs ldconfig once after all packages are in
+# (a trigger), rather than each package's scripts calling it. The scripts CPack would write for
+# that are kept out by naming them among the control files without making them.
+set(pushwren_ldconfig_trigger ${PROJECT_BINARY_DIR}/debian/runtime/triggers)
+file(WRITE ${pushwren_ldconfig_trigger} "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${pushwren_ldconfig_trigger}
+    ${PROJECT_BINARY_DIR}/debian/runtime/postinst ${PROJECT_BINARY_DIR}/debian/runtime/postrm)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Each architecture's packages install side by side (their files are in lib/<triplet>).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_MULTIARCH same)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_MULTIARCH same)
+pushwren_debian_docs(runtime libpushwren${PUSHWREN_SOVERSION})
+pushwren_debian_docs(development libpushwren-dev)
 
 # Named after the soname, as Debian names library packages.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libpushwren${PUSHWREN_SOVERSION})
@@ -143,7 +154,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libpushwren-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "libboost1.81-dev, libboost-json1.81-dev, libboost-url1.81-dev")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Pushwren: headers, CMake package and pkg-config file")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Pushwren: headers, static library, CMake package and pkg-config file")
 
 if(PUSHWREN_INSTALL_SIM)
   list(APPEND CPACK_COMPONENTS_ALL sim)
@@ -152,5 +163,6 @@ if(PUSHWREN_INSTALL_SIM)
   set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_SIM_PACKAGE_SHLIBDEPS ON)
   set(CPACK_COMPONENT_SIM_DESCRIPTION "Pushwren: the reference host and its browser playground")
+  pushwren_debian_docs(sim pushwren-sim)
 endif()
 include(CPack)

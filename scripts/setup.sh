@@ -22,6 +22,8 @@ if [[ "${PUSHWREN_SETUP_EXTRAS:-}" == *browser* ]]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "${PUSHWREN_SETUP_EXTRAS:-}" == *clang* ]]; then packages+=(clang libclang-rt-14-dev clang-tidy); fi
+# The install check reads the Debian packages as Debian's own checker does.
+if [[ "${PUSHWREN_SETUP_EXTRAS:-}" == *install* ]]; then packages+=(lintian); fi
 
 missing=()
 for p in "${packages[@]}"; do

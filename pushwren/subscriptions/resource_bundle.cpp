@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-// Where the install puts the resource bundle, relative to the directory it puts the library in
-// (set by the build from the install directories, so the lookup follows the install tree wherever
-// it is unpacked).
-#ifndef PUSHWREN_DATA_DIR_FROM_LIBRARY
-#error "PUSHWREN_DATA_DIR_FROM_LIBRARY must name the install data directory relative to the library directory"
+// Where the install puts the resource bundle, relative to the directory it puts the library in,
+// and to the one it puts executables in (set by the build from the install directories, so the
+// lookup follows the install tree wherever it is unpacked).
+#if !defined(PUSHWREN_DATA_DIR_FROM_LIBRARY) || !defined(PUSHWREN_DATA_DIR_FROM_EXECUTABLE)
+#error "PUSHWREN_DATA_DIR_FROM_LIBRARY and _FROM_EXECUTABLE must name the install data directory relative to the library and executable directories"
 #endif
 
 namespace pushwren {
@@ -36,8 +36,14 @@ std::vector<std::filesystem::path> resourceBundleDirectories(const std::shared_p
 }
 
 std::vector<std::filesystem::path> resourceBundleDirectories() {
-  return resourceBundleDirectories(NSBundle::bundleContainingAddress(&kInPluginCode), PUSHWREN_DATA_DIR_FROM_LIBRARY,
-                                   NSBundle::mainBundle());
+  const auto plugin = NSBundle::bundleContainingAddress(&kInPluginCode);
+  const auto main = NSBundle::mainBundle();
+  // Linked statically, the plugin's code is the executable's: its install data directory is then
+  // found from the executables' directory, which need not be as deep as the libraries' one
+  // (bin/ beside lib/x86_64-linux-gnu/).
+  const bool inExecutable = plugin && main && plugin->resourceURL() == main->resourceURL();
+  return resourceBundleDirectories(plugin, inExecutable ? PUSHWREN_DATA_DIR_FROM_EXECUTABLE : PUSHWREN_DATA_DIR_FROM_LIBRARY,
+                                   main);
 }
 
 std::shared_ptr<NSBundle> resourceBundleIn(const std::vector<std::filesystem::path>& directories) {

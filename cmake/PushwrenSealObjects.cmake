@@ -1,0 +1,28 @@
+# cmake -DCXX=... -DOBJCOPY=... -DNM=... -DOBJECTS_LIST=<file, one object a line> -DOUTPUT=<object>
+#   -P PushwrenSealObjects.cmake
+# Links the objects into the one relocatable object OUTPUT and makes local every symbol defined
+# there that is not the plugin's interface: the hidden ones (all but what carries PUSHWREN_EXPORT),
+# and Boost's own that Boost marks visible (its exception classes' type information).
+# Section groups are dissolved first: a host's link would otherwise keep its own copy of a group
+# of the same name in place of ours, and our local references would point into the copy it threw
+# away.
+file(STRINGS ${OBJECTS_LIST} objects)
+set(linked ${OUTPUT}.linked)
+execute_process(COMMAND ${CXX} -r -nostdlib -Wl,--force-group-allocation -o ${linked} ${objects}
+                COMMAND_ERROR_IS_FATAL ANY)
+
+# Boost's names among the global definitions, found by their mangled prefix: an entity in the
+# namespace boost, its type information, virtual table or a thunk into it.
+execute_process(COMMAND ${NM} --defined-only --extern-only --format=just-symbols ${linked}
+                OUTPUT_VARIABLE defined COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" defined "${defined}")
+set(boost_symbols "")
+foreach(symbol IN LISTS defined)
+  if(symbol MATCHES "^_Z(T[ISVT]|Th[n0-9_]*|Tv[n0-9_]*|TC)?N(K|V)*5boost")
+    string(APPEND boost_symbols "${symbol}\n")
+  endif()
+endforeach()
+file(WRITE ${OUTPUT}.boost-symbols "${boost_symbols}")
+execute_process(COMMAND ${OBJCOPY} --localize-hidden --localize-symbols=${OUTPUT}.boost-symbols ${linked} ${OUTPUT}
+                COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE ${linked})
