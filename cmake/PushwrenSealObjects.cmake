@@ -12,13 +12,13 @@ execute_process(COMMAND ${CXX} -r -nostdlib -Wl,--force-group-allocation -o ${li
                 COMMAND_ERROR_IS_FATAL ANY)
 
 # Boost's names among the global definitions, found by their mangled prefix: an entity in the
-# namespace boost, its type information, virtual table or a thunk into it.
+# namespace boost, its type information, virtual table, guard variable or a thunk into it.
 execute_process(COMMAND ${NM} --defined-only --extern-only --format=just-symbols ${linked}
                 OUTPUT_VARIABLE defined COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" defined "${defined}")
 set(boost_symbols "")
 foreach(symbol IN LISTS defined)
-  if(symbol MATCHES "^_Z(T[ISVT]|Th[n0-9_]*|Tv[n0-9_]*|TC)?N(K|V)*5boost")
+  if(symbol MATCHES "^_Z(T[ISVTHW]|GV|Th[n0-9_]*|Tv[n0-9_]*|TC)?N[KVr]*5boost")
     string(APPEND boost_symbols "${symbol}\n")
   endif()
 endforeach()
