@@ -23,6 +23,10 @@ foreach(symbol IN LISTS defined)
   endif()
 endforeach()
 file(WRITE ${OUTPUT}.boost-symbols "${boost_symbols}")
+# Static members of Boost's templates are unique symbols (one per process, whatever the
+# visibility), which objcopy makes local only once they are plain weak ones.
+execute_process(COMMAND ${OBJCOPY} --weaken-symbols=${OUTPUT}.boost-symbols ${linked}
+                COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${OBJCOPY} --localize-hidden --localize-symbols=${OUTPUT}.boost-symbols ${linked} ${OUTPUT}
                 COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE ${linked})
