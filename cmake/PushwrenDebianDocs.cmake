@@ -12,6 +12,8 @@ string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" pushwren_license "${pushwre
 string(REGEX REPLACE "\n+$" "" pushwren_license "${pushwren_license}")
 string(REPLACE "\n\n" "\n.\n" pushwren_license "${pushwren_license}")
 string(REPLACE "\n" "\n " PUSHWREN_LICENSE_PARAGRAPHS " ${pushwren_license}")
+set(PUSHWREN_DEBIAN_RELEASE 1)
+set(PUSHWREN_DEBIAN_VERSION ${PROJECT_VERSION}-${PUSHWREN_DEBIAN_RELEASE})
 set(pushwren_debian_dir ${PROJECT_BINARY_DIR}/debian)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${pushwren_debian_dir}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${pushwren_debian_dir}/changelog.Debian @ONLY)

@@ -127,6 +127,9 @@ set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
 # A shlibs file, so packages built against the library depend on libpushwren0 themselves.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The packaging's own revision (0.1.0-1): the packages are made apart from the sources, so their
+# changelog is changelog.Debian.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${PUSHWREN_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENTS_ALL runtime development)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
@@ -138,9 +141,10 @@ file(WRITE ${pushwren_ldconfig_trigger} "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${pushwren_ldconfig_trigger}
     ${PROJECT_BINARY_DIR}/debian/runtime/postinst ${PROJECT_BINARY_DIR}/debian/runtime/postrm)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Each architecture's packages install side by side (their files are in lib/<triplet>).
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_MULTIARCH same)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_MULTIARCH same)
+# Each architecture's packages install side by side (their files are in lib/<triplet>). CPack
+# before 3.31 has no variable for the Multi-Arch field; a field's value may hold further lines.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_PRIORITY "optional\nMulti-Arch: same")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PRIORITY "optional\nMulti-Arch: same")
 pushwren_debian_docs(runtime libpushwren${PUSHWREN_SOVERSION})
 pushwren_debian_docs(development libpushwren-dev)
 
