@@ -216,6 +216,7 @@ mkdir -p "$other_boost/lib/cmake/Boost-1.99.0" "$other_boost/include/boost"
 cat >"$other_boost/lib/cmake/Boost-1.99.0/BoostConfig.cmake" <<'BOOST'
 set(Boost_FOUND TRUE)
 foreach(component IN ITEMS headers json url)
+  set(Boost_${component}_FOUND TRUE)
   if(NOT TARGET Boost::${component})
     add_library(Boost::${component} INTERFACE IMPORTED)
   endif()
@@ -227,7 +228,7 @@ printf 'cmake_minimum_required(VERSION 3.25)\nproject(b LANGUAGES CXX)\nfind_pac
 rm -rf "$work/version/build"
 # The system's own Boost out of sight, the other one on the path.
 if cmake -S "$work/version" -B "$work/version/build" -DCMAKE_PREFIX_PATH="$other_boost;$prefix" \
-  -DCMAKE_IGNORE_PREFIX_PATH=/usr >"$work/version.log" 2>&1; then
+  "-DCMAKE_IGNORE_PREFIX_PATH=/usr;/" >"$work/version.log" 2>&1; then
   fail "find_package(Pushwren) accepted Boost 1.99.0"
 fi
 grep -q 'Boost' "$work/version.log" && grep -q '1\.81\.0' "$work/version.log" ||
