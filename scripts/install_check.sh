@@ -384,12 +384,11 @@ subproject_build=$build/install-check-subproject
 cmake -S tests/install/subproject_host -B "$subproject_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPUSHWREN_SOURCE_DIR="$root" "${launcher[@]}" >"$work/subproject-configure.log" 2>&1 ||
   { cat "$work/subproject-configure.log" >&2; fail "a host with the plugin as a subproject does not configure"; }
-# Only the library is part of the host's build: no test, reference host or playground among its
-# targets, and no install rule of ours.
-targets=$(ninja -C "$subproject_build" -t targets all)
-for unwanted in pushwren-sim pushwren_sim pushwren_playground _tests: pushwren_internals; do
-  [[ $targets != *"$unwanted"* ]] || fail "the host's build has our $unwanted"
-done
+# Only the library is part of the host's build: everything its `all` compiles is the library's
+# or the host's own (no test, reference host or playground), and no install rule is ours.
+compiled=$(ninja -C "$subproject_build" -t commands all | grep -oE ' -c [^ ]+' | sed 's/^ -c //')
+outside=$(grep -vE "^($root/pushwren/|$root/tests/install/subproject_host/)" <<<"$compiled" || true)
+[[ -z $outside ]] || { echo "$outside" | head -n 10 >&2; fail "the host's build compiles $(wc -l <<<"$outside") files beside the library"; }
 cmake --build "$subproject_build" >"$work/subproject-build.log" 2>&1 ||
   { cat "$work/subproject-build.log" >&2; fail "a host with the plugin as a subproject does not build"; }
 # The host's own library is of the kind its own settings make it (a static archive), not ours.
