@@ -13,19 +13,29 @@ execute_process(COMMAND ${CXX} -r -nostdlib -Wl,--force-group-allocation -o ${li
 
 # Boost's names among the global definitions, found by their mangled prefix: an entity in the
 # namespace boost, its type information, virtual table, guard variable or a thunk into it.
-execute_process(COMMAND ${NM} --defined-only --extern-only --format=just-symbols ${linked}
+# Unique symbols (static members of templates, statics of inline functions) are made plain weak
+# ones: out of their section groups they would clash with a host's own copy at its link, and
+# objcopy makes a symbol local only once it is no longer unique.
+execute_process(COMMAND ${NM} --defined-only --extern-only --format=posix ${linked}
                 OUTPUT_VARIABLE defined COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" defined "${defined}")
 set(boost_symbols "")
-foreach(symbol IN LISTS defined)
+set(unique_symbols "")
+foreach(line IN LISTS defined)
+  if(NOT line MATCHES "^([^ ]+) ([A-Za-z]) ")
+    continue()
+  endif()
+  set(symbol ${CMAKE_MATCH_1})
+  if(CMAKE_MATCH_2 STREQUAL "u")
+    string(APPEND unique_symbols "${symbol}\n")
+  endif()
   if(symbol MATCHES "^_Z(T[ISVTHW]|GV|Th[n0-9_]*|Tv[n0-9_]*|TC)?N[KVr]*5boost")
     string(APPEND boost_symbols "${symbol}\n")
   endif()
 endforeach()
+file(WRITE ${OUTPUT}.unique-symbols "${unique_symbols}")
 file(WRITE ${OUTPUT}.boost-symbols "${boost_symbols}")
-# Static members of Boost's templates are unique symbols (one per process, whatever the
-# visibility), which objcopy makes local only once they are plain weak ones.
-execute_process(COMMAND ${OBJCOPY} --weaken-symbols=${OUTPUT}.boost-symbols ${linked}
+execute_process(COMMAND ${OBJCOPY} --weaken-symbols=${OUTPUT}.unique-symbols ${linked}
                 COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${OBJCOPY} --localize-hidden --localize-symbols=${OUTPUT}.boost-symbols ${linked} ${OUTPUT}
                 COMMAND_ERROR_IS_FATAL ANY)
