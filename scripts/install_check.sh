@@ -83,7 +83,8 @@ check_nothing_forced() {
 }
 
 cmake -S . -B "$build" -DPUSHWREN_INSTALL_SIM=OFF >/dev/null
-cmake --build "$build" --target pushwren pushwren-sim >/dev/null
+# The shared build makes the static archive too, for the development package.
+cmake --build "$build" --target pushwren pushwren_static pushwren-sim >/dev/null
 
 # Builds the host in $1 (a CMake project making the executable $2, with its expected-output.txt)
 # against the install prefix $3 in the fresh directory $4, runs it and compares its output with
@@ -127,7 +128,8 @@ for expected in "$libdir/libpushwren.so.$soversion" "$libdir/libpushwren.so" "$b
   include/pushwren/plugin/CVPushwren.h include/pushwren/contracts/host/javascript_runner.h \
   include/pushwren/version.h include/pushwren/export.h \
   "$libdir/cmake/Pushwren/PushwrenConfig.cmake" "$libdir/cmake/Pushwren/PushwrenConfigVersion.cmake" \
-  "$libdir/cmake/Pushwren/PushwrenTargets-shared.cmake" "$libdir/pkgconfig/pushwren.pc"; do
+  "$libdir/cmake/Pushwren/PushwrenTargets-shared.cmake" "$libdir/pkgconfig/pushwren.pc" \
+  "$libdir/libpushwren.a" "$libdir/cmake/Pushwren/PushwrenTargets-static.cmake"; do
   [[ -e $prefix/$expected ]] || fail "$expected is not installed"
 done
 [[ ! -e $prefix/bin && ! -e $prefix/share/pushwren/playground ]] || fail "the reference host was installed unasked"
