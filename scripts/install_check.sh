@@ -191,7 +191,7 @@ step "building a host with its own platform/ and contracts/ headers and io_servi
 check_own_headers_host "$prefix" "$work/own-headers" shared
 mkdir -p "$work/version"
 for wanted in 0.2 1.0; do
-  printf 'cmake_minimum_required(VERSION 3.25)\nproject(v LANGUAGES NONE)\nfind_package(Pushwren %s CONFIG REQUIRED)\n' \
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(v LANGUAGES CXX)\nfind_package(Pushwren %s CONFIG REQUIRED)\n' \
     "$wanted" >"$work/version/CMakeLists.txt"
   if cmake -S "$work/version" -B "$work/version/build-$wanted" -DCMAKE_PREFIX_PATH="$prefix" >"$work/version.log" 2>&1; then
     fail "find_package(Pushwren $wanted) was satisfied by $(pkg-config --modversion pushwren)"
