@@ -141,8 +141,9 @@ file(WRITE ${pushwren_ldconfig_trigger} "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${pushwren_ldconfig_trigger}
     ${PROJECT_BINARY_DIR}/debian/runtime/postinst ${PROJECT_BINARY_DIR}/debian/runtime/postrm)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Each architecture's packages install side by side (their files are in lib/<triplet>). CPack
-# before 3.31 has no variable for the Multi-Arch field; a field's value may hold further lines.
+# Each architecture's packages install side by side (their files are in lib/<triplet>). The
+# CPack of Debian 12 (3.25) has no variable for the Multi-Arch field; a field's value may hold
+# further lines.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_PRIORITY "optional\nMulti-Arch: same")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PRIORITY "optional\nMulti-Arch: same")
 pushwren_debian_docs(runtime libpushwren${PUSHWREN_SOVERSION})
