@@ -111,8 +111,22 @@ file(RELATIVE_PATH pushwren_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_IN
 set_target_properties(pushwren-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${pushwren_lib_from_bin}")
 install(TARGETS pushwren-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim
         ${pushwren_sim_install_default})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/sim/playground/web/ DESTINATION ${PUSHWREN_INSTALL_DATADIR}/playground
+set(pushwren_playground_web_destination ${PUSHWREN_INSTALL_DATADIR}/playground)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sim/playground/web/ DESTINATION ${pushwren_playground_web_destination}
         COMPONENT sim ${pushwren_sim_install_default})
+# pushwren-sim finds its pages relative to its own folder, the same way in an install tree, an
+# unpacked package and the build tree, where that place links to the source tree's pages. No
+# machine path goes into the build, so every clone's objects are the same to the compile cache.
+file(RELATIVE_PATH pushwren_web_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${pushwren_playground_web_destination})
+target_compile_definitions(pushwren_playground PRIVATE PUSHWREN_PLAYGROUND_WEB_FROM_BIN="${pushwren_web_from_bin}")
+cmake_path(ABSOLUTE_PATH pushwren_web_from_bin BASE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} NORMALIZE
+           OUTPUT_VARIABLE pushwren_build_tree_web)
+if(NOT EXISTS ${pushwren_build_tree_web} OR IS_SYMLINK ${pushwren_build_tree_web})
+  cmake_path(GET pushwren_build_tree_web PARENT_PATH pushwren_build_tree_web_parent)
+  file(MAKE_DIRECTORY ${pushwren_build_tree_web_parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/sim/playground/web ${pushwren_build_tree_web} SYMBOLIC)
+endif()
 
 # Debian packages, one per component. The runtime package's dependencies are read from the
 # library's own links (dpkg-shlibdeps); the development package adds the Boost headers that the
