@@ -3,7 +3,8 @@
 #   cmake --install build --prefix P    library, bundle, headers, CMake and pkg-config files
 #   cpack -G DEB --config build/CPackConfig.cmake
 #                                       libpushwren0.1 (library, bundle), its -dbgsym package
-#                                       (the library's debug information) and libpushwren-dev
+#                                       (the library's debug information), libpushwren-dev and
+#                                       pushwren-playground (pushwren-sim and its pages)
 #
 # Components: `runtime` (library and resource bundle), `development` (headers, the library's
 # link name, package files), `sim` (the reference host, only with PUSHWREN_INSTALL_SIM).
@@ -159,12 +160,12 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "libboost1.81-dev, libboost-json1.81-dev, libboost-url1.81-dev")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Pushwren: headers, CMake package and pkg-config file")
 
-if(PUSHWREN_INSTALL_SIM)
-  list(APPEND CPACK_COMPONENTS_ALL sim)
-  set(CPACK_COMPONENT_SIM_DEPENDS runtime)
-  set(CPACK_DEBIAN_SIM_PACKAGE_NAME pushwren-sim)
-  set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
-  set(CPACK_DEBIAN_SIM_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_COMPONENT_SIM_DESCRIPTION "Pushwren: the reference host and its browser playground")
-endif()
+# The playground: pushwren-sim and its pages. Its rules are left out of a plain install without
+# PUSHWREN_INSTALL_SIM, but a component's own install (what cpack does) has them either way.
+list(APPEND CPACK_COMPONENTS_ALL sim)
+set(CPACK_COMPONENT_SIM_DEPENDS runtime)
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME pushwren-playground)
+set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_SIM_PACKAGE_SHLIBDEPS ON)
+set(CPACK_COMPONENT_SIM_DESCRIPTION "Pushwren playground: the reference host and its browser playground")
 include(CPack)
