@@ -38,8 +38,9 @@ fixture=$package/playwright.js
 sed -e 's|^const simulator = process.env.PUSHWREN_SIM ?? "pushwren-sim";$|const simulator = process.env.PUSHWREN_SIM ?? fileURLToPath(new URL("./native/bin/pushwren-sim", import.meta.url));|' \
     -e 's|new URL("../../sim/playground/web/demo", import.meta.url)|new URL("./native/share/pushwren/playground/demo", import.meta.url)|' \
     examples/playwright/playground.js >"$fixture"
-grep -q 'native/bin/pushwren-sim' "$fixture" && grep -q 'native/share/pushwren/playground/demo' "$fixture" ||
+if ! grep -q 'native/bin/pushwren-sim' "$fixture" || ! grep -q 'native/share/pushwren/playground/demo' "$fixture"; then
   fail "examples/playwright/playground.js no longer names the program and the demo as this script expects"
+fi
 
 mkdir -p "$out"
 rm -f "$out"/pushwren-playground-*.tgz "$out"/pushwren-page-*.tgz
