@@ -3,8 +3,9 @@
 #   cmake --install build --prefix P    library, bundle, headers, CMake and pkg-config files
 #   cpack -G DEB --config build/CPackConfig.cmake
 #                                       libpushwren0.1 (library, bundle), its -dbgsym package
-#                                       (the library's debug information) and libpushwren-dev
-#                                       (with the static archive)
+#                                       (the library's debug information), libpushwren-dev
+#                                       (with the static archive) and pushwren-playground
+#                                       (pushwren-sim and its pages)
 #
 # Components: `runtime` (library and resource bundle), `development` (headers, the library's
 # link name, the static archive, package files), `sim` (the reference host, only with
@@ -102,12 +103,26 @@ else()
   set(pushwren_sim_install_default EXCLUDE_FROM_ALL)
 endif()
 if(TARGET pushwren-sim)
-file(RELATIVE_PATH pushwren_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(pushwren-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${pushwren_lib_from_bin}")
-install(TARGETS pushwren-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim
-        ${pushwren_sim_install_default})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/sim/playground/web/ DESTINATION ${PUSHWREN_INSTALL_DATADIR}/playground
-        COMPONENT sim ${pushwren_sim_install_default})
+  file(RELATIVE_PATH pushwren_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(pushwren-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${pushwren_lib_from_bin}")
+  install(TARGETS pushwren-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim
+          ${pushwren_sim_install_default})
+  set(pushwren_playground_web_destination ${PUSHWREN_INSTALL_DATADIR}/playground)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/sim/playground/web/ DESTINATION ${pushwren_playground_web_destination}
+          COMPONENT sim ${pushwren_sim_install_default})
+  # pushwren-sim finds its pages relative to its own folder, the same way in an install tree, an
+  # unpacked package and the build tree, where that place links to the source tree's pages. No
+  # machine path goes into the build, so every clone's objects are the same to the compile cache.
+  file(RELATIVE_PATH pushwren_web_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_PREFIX}/${pushwren_playground_web_destination})
+  target_compile_definitions(pushwren_playground PRIVATE PUSHWREN_PLAYGROUND_WEB_FROM_BIN="${pushwren_web_from_bin}")
+  cmake_path(ABSOLUTE_PATH pushwren_web_from_bin BASE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} NORMALIZE
+             OUTPUT_VARIABLE pushwren_build_tree_web)
+  if(NOT EXISTS ${pushwren_build_tree_web} OR IS_SYMLINK ${pushwren_build_tree_web})
+    cmake_path(GET pushwren_build_tree_web PARENT_PATH pushwren_build_tree_web_parent)
+    file(MAKE_DIRECTORY ${pushwren_build_tree_web_parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/sim/playground/web ${pushwren_build_tree_web} SYMBOLIC)
+  endif()
 endif()
 
 # Debian packages, one per component. The runtime package's dependencies are read from the
@@ -161,13 +176,15 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "libboost1.81-dev, libboost-json1.81-dev, libboost-url1.81-dev")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Pushwren: headers, static library, CMake package and pkg-config file")
 
-if(PUSHWREN_INSTALL_SIM)
+# The playground: pushwren-sim and its pages. Its rules are left out of a plain install without
+# PUSHWREN_INSTALL_SIM, but a component's own install (what cpack does) has them either way.
+if(TARGET pushwren-sim)
   list(APPEND CPACK_COMPONENTS_ALL sim)
   set(CPACK_COMPONENT_SIM_DEPENDS runtime)
-  set(CPACK_DEBIAN_SIM_PACKAGE_NAME pushwren-sim)
+  set(CPACK_DEBIAN_SIM_PACKAGE_NAME pushwren-playground)
   set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_SIM_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_COMPONENT_SIM_DESCRIPTION "Pushwren: the reference host and its browser playground")
-  pushwren_debian_docs(sim pushwren-sim)
+  set(CPACK_COMPONENT_SIM_DESCRIPTION "Pushwren playground: the reference host and its browser playground")
+  pushwren_debian_docs(sim pushwren-playground)
 endif()
 include(CPack)

@@ -23,6 +23,10 @@
 #   6. A host that builds the plugin as a part of its own build (FetchContent, in
 #      $build/install-check-subproject, kept between runs) builds only the library, with none of
 #      our options or warnings-as-errors imposed on it, and runs.
+#   7. pushwren-playground (from the same cpack run), unpacked, serves the playground; the npm
+#      tarballs (scripts/pack_playground.sh) install with npm into a project whose PATH has no
+#      compiler, and `npx pushwren-playground` serves it too; the packed program needs nothing
+#      of the machine beyond glibc, libstdc++ and libcurl.
 # Under pipefail a `grep -q` that stops reading early fails its pipeline with SIGPIPE, so output
 # is matched from a variable instead.
 set -euo pipefail
@@ -408,4 +412,76 @@ fi
 if cmake --install "$subproject_build" --prefix "$work/subproject-prefix" >/dev/null 2>&1 && [[ -e $work/subproject-prefix ]]; then
   fail "the plugin installed files as a part of the host's build: $(find "$work/subproject-prefix" -type f | head -n 3)"
 fi
+
+# 7. The playground as packaged for those who compile nothing.
+step "the playground from pushwren-playground's files, unpacked"
+playground_deb=$(echo "$debs"/pushwren-playground_*.deb)
+[[ -f $playground_deb ]] || fail "cpack did not make pushwren-playground"
+for needed in "$runtime_package (= $(dpkg-deb -f "$runtime" Version))" libboost-json1.81.0 libboost-url1.81.0 libcurl4 libstdc++6; do
+  [[ $(depends "$playground_deb") == *"$needed"* ]] || fail "pushwren-playground does not depend on $needed"
+done
+[[ $(depends "$playground_deb") != *-dev* ]] || fail "pushwren-playground depends on a development package: $(depends "$playground_deb")"
+playground_unpacked=$work/playground-unpacked
+dpkg-deb -x "$runtime" "$playground_unpacked"
+dpkg-deb -x "$playground_deb" "$playground_unpacked"
+[[ -f $playground_unpacked/usr/share/pushwren/playground/index.html ]] || fail "pushwren-playground has no pages"
+node tests/install/playground_serves.mjs "$playground_unpacked/usr/bin/pushwren-sim" serve ||
+  fail "the unpacked pushwren-playground does not serve the playground"
+
+step "packing the npm packages"
+npm_out=$work/npm
+bash scripts/pack_playground.sh "$npm_out" >/dev/null
+playground_tarball=$npm_out/pushwren-playground-$version.tgz
+page_tarball=$npm_out/pushwren-page-$version.tgz
+step "what the packed program needs of the machine"
+mkdir -p "$work/npm-unpacked"
+tar -xzf "$playground_tarball" -C "$work/npm-unpacked"
+packed_program=$work/npm-unpacked/package/native/bin/pushwren-sim
+# What it asks for itself: the C and C++ runtimes and libcurl, no Boost.
+allowed_needed=" libcurl.so.4 libstdc++.so.6 libm.so.6 libgcc_s.so.1 libc.so.6 ld-linux-x86-64.so.2 "
+while read -r needed; do
+  [[ $allowed_needed == *" $needed "* ]] || fail "the packed program needs $needed, which a stock machine may lack"
+done < <(readelf -d "$packed_program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+# Everything the loader brings: those, and what libcurl brings itself.
+library_names() { ldd "$1" | sed -n 's/^[[:space:]]*\([^[:space:]]*\).*/\1/p' | sed 's|.*/||'; }
+system_curl=$("$(command -v ldconfig || echo /sbin/ldconfig)" -p | sed -n 's/.*libcurl\.so\.4 (libc6,x86-64) => //p' | head -n 1)
+[[ -n $system_curl ]] || fail "ldconfig knows no libcurl.so.4"
+allowed_loaded=" linux-vdso.so.1 $(library_names "$system_curl" | tr '\n' ' ') $allowed_needed "
+while read -r loaded; do
+  [[ $allowed_loaded == *" $loaded "* ]] ||
+    fail "ldd lists $loaded for the packed program, beyond glibc, libstdc++ and what libcurl loads"
+done < <(library_names "$packed_program")
+
+step "the playground from its npm package, in a project with no compiler on its PATH"
+tools=$work/node-only-tools
+mkdir -p "$tools"
+for tool in node npm npx ldd sh bash env sed cat uname dirname; do ln -s "$(command -v "$tool")" "$tools/$tool"; done
+if PATH=$tools bash -c 'command -v cc || command -v c++ || command -v gcc || command -v g++ || command -v make' >/dev/null; then
+  fail "the project's PATH has a compiler"
+fi
+project=$work/npm-project
+mkdir -p "$project"
+printf '{ "name": "a-site", "private": true }\n' >"$project/package.json"
+(cd "$project" && PATH=$tools npm_config_cache=$work/npm-cache npm install --offline --no-audit --no-fund \
+  "$playground_tarball" "$page_tarball" >"$work/npm-install.log" 2>&1) ||
+  { cat "$work/npm-install.log" >&2; fail "npm does not install the packed tarballs"; }
+# A library the program needs and the machine lacks is named before anything starts.
+lacking=$work/lacking
+mkdir -p "$lacking"
+cp -r "$project/node_modules/@pushwren/playground" "$lacking/package"
+echo 'int absent() { return 1; }' >"$lacking/absent.cpp"
+echo 'int absent(); int main() { return absent(); }' >"$lacking/main.cpp"
+g++ -shared -fPIC -Wl,-soname,libpushwren-absent.so.1 "$lacking/absent.cpp" -o "$lacking/libpushwren-absent.so.1"
+g++ "$lacking/main.cpp" "$lacking/libpushwren-absent.so.1" -o "$lacking/package/native/bin/pushwren-sim"
+rm "$lacking/libpushwren-absent.so.1"
+if PATH=$tools node "$lacking/package/bin/pushwren-playground.js" --port 0 >"$lacking/out" 2>&1; then
+  fail "pushwren-playground started though a library of its program is missing"
+fi
+grep -q 'the library libpushwren-absent.so.1 is missing; install the package that provides it' "$lacking/out" ||
+  { cat "$lacking/out" >&2; fail "pushwren-playground does not name the missing library"; }
+[[ $(node -p "require('$project/node_modules/@pushwren/page/package.json').version") == "$version" ]] ||
+  fail "@pushwren/page is not installed at $version"
+(cd "$project" && PATH=$tools node "$root/tests/install/playground_serves.mjs" --ctrl-c npx pushwren-playground) ||
+  fail "npx pushwren-playground does not serve the playground"
+
 step "passed"

@@ -18,10 +18,7 @@
 #include "sim/playground/devices/device_start.h"
 #include "sim/playground/push_api/push_api.h"
 #include "sim/playground/server/playground_server.h"
-
-#ifndef PUSHWREN_PLAYGROUND_WEB_DIR
-#error "PUSHWREN_PLAYGROUND_WEB_DIR names the folder of the playground's pages"
-#endif
+#include "sim/playground/web_files.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -119,18 +116,6 @@ std::string ownExecutable() {
   return ec ? std::string("pushwren-sim") : executable.string();
 }
 
-// The playground's own web files: installed beside the executable
-// (<prefix>/bin/pushwren-sim, <prefix>/share/pushwren/playground), or else the source tree's.
-std::filesystem::path webFiles() {
-  std::error_code ec;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    auto installed = executable.parent_path().parent_path() / "share" / "pushwren" / "playground";
-    if (std::filesystem::is_directory(installed, ec)) return installed;
-  }
-  return PUSHWREN_PLAYGROUND_WEB_DIR;
-}
-
 // Whether the site's server takes a connection now. One that does not is said at the start, so
 // that a mistyped port is noticed, but serve goes on: the site's server is often started beside
 // it and comes up later, and the phone waits for it.
@@ -208,7 +193,13 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   const auto sessions = options->recordDir ? std::filesystem::absolute(*options->recordDir) : ownSessions->path;
 
-  const auto web = webFiles();
+  const auto found = playgroundWebFiles();
+  if (!found) {
+    err << "pushwren-sim serve: the playground's pages are not in " << expectedPlaygroundWebFiles().string()
+        << "; they are installed there with pushwren-sim (and linked there in its build folder)\n";
+    return 1;
+  }
+  const auto& web = *found;
   auto site = chosenSite(options->site, web, err);
   if (!site) return 2;
 

@@ -16,6 +16,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
+#include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
 #include "tests/playground/temp_folder.h"
 
@@ -59,9 +60,9 @@ std::string sliceText(const SessionSlice& slice) { return fileText(slice.file).s
 // The devices are the real `pushwren-sim device` processes, unless a test names a stand-in.
 class DeviceFleetTest : public ::testing::Test {
  protected:
-  explicit DeviceFleetTest(FleetLimits limits = {}, std::string executable = PUSHWREN_SIM_EXECUTABLE)
-      : fleet(io, {PUSHWREN_PLAYGROUND_WEB_DIR, std::nullopt, FolderSite{PUSHWREN_PLAYGROUND_WEB_DIR "/demo"}},
-              {std::move(executable), {"--web", PUSHWREN_PLAYGROUND_WEB_DIR, "--playground", "9"}}, sessions.path,
+  explicit DeviceFleetTest(FleetLimits limits = {}, std::string executable = testSimExecutable())
+      : fleet(io, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}},
+              {std::move(executable), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path,
               std::move(limits)) {}
 
   ~DeviceFleetTest() override {

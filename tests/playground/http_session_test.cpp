@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 class HttpSessionTest : public PlaygroundFixture {
  protected:
-  void SetUp() override { startPlayground(FolderSite{PUSHWREN_PLAYGROUND_WEB_DIR "/demo"}); }
+  void SetUp() override { startPlayground(FolderSite{testWebFiles() / "demo"}); }
 };
 
 constexpr std::size_t kLargestOwnBody = 1 << 20;

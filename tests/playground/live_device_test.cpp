@@ -10,6 +10,7 @@
 
 #include "pushwren/platform/main_queue.h"
 #include "sim/playground/devices/live_device.h"
+#include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
 #include "tests/playground/temp_folder.h"
 
@@ -59,7 +60,7 @@ class LiveDeviceTest : public ::testing::Test {
   TempFolder folder;
   boost::asio::io_context& io = MainQueue::shared().context();
   Simulation sim;
-  LiveDevice device{io, sim, {PUSHWREN_PLAYGROUND_WEB_DIR, std::nullopt, FolderSite{PUSHWREN_PLAYGROUND_WEB_DIR "/demo"}}};
+  LiveDevice device{io, sim, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}}};
 };
 
 TEST_F(LiveDeviceTest, RequestsRunOneAfterAnotherInTheOrderTheyCame) {

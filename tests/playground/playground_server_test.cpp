@@ -45,7 +45,7 @@ class AcceptLoop : public PlaygroundFixture {
   void start(std::chrono::milliseconds pause) {
     ServerLimits limits;
     limits.acceptPause = pause;
-    startPlayground(FolderSite{PUSHWREN_PLAYGROUND_WEB_DIR "/demo"}, limits);
+    startPlayground(FolderSite{testWebFiles() / "demo"}, limits);
   }
   // A connection the kernel has made and that waits in the listen queue, its request written.
   tcp::socket waitingClient() {

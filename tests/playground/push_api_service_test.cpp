@@ -13,6 +13,7 @@
 
 #include "sim/playground/devices/device_fleet.h"
 #include "sim/playground/push_api/push_api.h"
+#include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
 #include "tests/playground/temp_folder.h"
 
@@ -38,8 +39,8 @@ class RecordingTab final : public PageChannel {
 class PushApiTest : public ::testing::Test {
  protected:
   PushApiTest()
-      : fleet(io, {PUSHWREN_PLAYGROUND_WEB_DIR, std::nullopt, FolderSite{PUSHWREN_PLAYGROUND_WEB_DIR "/demo"}},
-              {PUSHWREN_SIM_EXECUTABLE, {"--web", PUSHWREN_PLAYGROUND_WEB_DIR, "--playground", "9"}}, sessions.path),
+      : fleet(io, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}},
+              {testSimExecutable(), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path),
         api(io, fleet, "playground-app") {}
 
   ~PushApiTest() override {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/playground/serve_command.h"
+#include "tests/playground/built_files.h"
+#include "tests/playground/temp_folder.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -41,6 +46,25 @@ INSTANTIATE_TEST_SUITE_P(
                       // A site whose server is down is waited for (tests/browser/site_start.test.mjs);
                       // a malformed one is refused.
                       BadServe{{"--site", "http://"}, "the URL needs a host"}));
+
+// pushwren-sim finds its pages beside its own folder; a copy without them says where it looked
+// and stops, rather than serving pages from somewhere else.
+TEST(ServeWebFiles, MissingBesideTheProgramAreNamedAndNothingIsServed) {
+  const TempFolder folder;
+  const auto program = folder.path / "bin" / "pushwren-sim";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(testSimExecutable(), program);
+  const auto errors = folder.path / "serve.err";
+  const auto command = program.string() + " serve --port 0 >/dev/null 2>" + errors.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::stringstream said;
+  said << std::ifstream(errors).rdbuf();
+  EXPECT_NE(said.str().find("the playground's pages are not in " + (std::filesystem::canonical(folder.path) / "share/pushwren/playground").string()),
+            std::string::npos)
+      << said.str();
+}
 
 class ServeConfigFile : public ::testing::Test {
  protected:

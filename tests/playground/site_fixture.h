@@ -27,6 +27,7 @@
 
 #include "sim/playground/devices/device_fleet.h"
 #include "sim/playground/server/playground_server.h"
+#include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
 #include "tests/playground/temp_folder.h"
 
@@ -131,8 +132,8 @@ class PlaygroundFixture : public ::testing::Test {
   }
 
   void startPlayground(Site site, ServerLimits limits = {}) {
-    fleet.emplace(io, PlaygroundFiles{PUSHWREN_PLAYGROUND_WEB_DIR, std::nullopt, std::move(site)},
-                  DeviceCommand{PUSHWREN_SIM_EXECUTABLE, {"--web", PUSHWREN_PLAYGROUND_WEB_DIR}}, sessions.path);
+    fleet.emplace(io, PlaygroundFiles{testWebFiles(), std::nullopt, std::move(site)},
+                  DeviceCommand{testSimExecutable(), {"--web", testWebFiles().string()}}, sessions.path);
     server.emplace(io, *fleet, limits);
     server->listen(0);
     fleet->addSharedOption("--playground", std::to_string(server->port()));

@@ -20,7 +20,7 @@ using Client = websocket::stream<beast::tcp_stream>;
 
 class WebSocketSessionTest : public PlaygroundFixture {
  protected:
-  void SetUp() override { startPlayground(FolderSite{PUSHWREN_PLAYGROUND_WEB_DIR "/demo"}); }
+  void SetUp() override { startPlayground(FolderSite{testWebFiles() / "demo"}); }
 
   static asio::awaitable<beast::error_code> open(Client& ws, unsigned short port, std::string origin) {
     co_await beast::get_lowest_layer(ws).async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),

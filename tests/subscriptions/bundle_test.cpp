@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pushwren/platform/bundle.h"
 #include "pushwren/subscriptions/resource_bundle.h"
 #include "tests/subscriptions/temp_directory.h"
@@ -10,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path resolved(const fs::path& path) { return fs::weakly_canonical(path); }
+fs::path testExecutableDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
 TEST(NSBundle, TheMainBundleIsTheExecutablesDirectory) {
   static const char inThisExecutable = 0;
@@ -17,8 +20,8 @@ TEST(NSBundle, TheMainBundleIsTheExecutablesDirectory) {
   const auto ofCode = NSBundle::bundleContainingAddress(&inThisExecutable);
   ASSERT_TRUE(main);
   ASSERT_TRUE(ofCode);
-  EXPECT_EQ(resolved(main->bundleURL()), resolved(PUSHWREN_TEST_BINARY_DIR));
-  EXPECT_EQ(resolved(ofCode->bundleURL()), resolved(PUSHWREN_TEST_BINARY_DIR));
+  EXPECT_EQ(resolved(main->bundleURL()), resolved(testExecutableDir()));
+  EXPECT_EQ(resolved(ofCode->bundleURL()), resolved(testExecutableDir()));
 }
 
 TEST(NSBundle, ABundleIsADirectoryThatExists) {
