@@ -74,8 +74,9 @@ class ScreenLifetime : public ::testing::Test {
     } else {
       showTagsUIFromBundle(Owner::bundle(), runner);
     }
-    screen = std::dynamic_pointer_cast<CVPushwrenSubscriptionsController>(runner->presentedViewController());
-    ASSERT_TRUE(screen);
+    const auto shown = std::dynamic_pointer_cast<CVPushwrenSubscriptionsController>(runner->presentedViewController());
+    ASSERT_TRUE(shown);
+    screen = shown;
     ASSERT_EQ(downloadsInFlight(), 1);
   }
 
