@@ -93,6 +93,7 @@ TEST_F(ScreenLifetime, AScreenWithoutAnOwnerTakesItsDownloadWithItWhenItEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     open(nullptr);
+    ASSERT_FALSE(HasFatalFailure());
     if (c.closeFirst) runner->dismissViewControllerAnimated(false, nullptr);
     runner.reset();
     EXPECT_TRUE(screen.expired());
@@ -115,6 +116,7 @@ TEST_F(ScreenLifetime, TheOwnerKeepsAClosedScreenLoadingAndCancelsItsDownloadWhe
     SCOPED_TRACE(c.what);
     auto owner = std::make_unique<Owner>();
     open(owner.get());
+    ASSERT_FALSE(HasFatalFailure());
     if (c.closeFirst) screen.lock()->dismissViewControllerAnimated(false, nullptr);
     if (c.runnerGoes) runner.reset();
     // Closing the screen, or losing its runner, does not cancel its download.
