@@ -209,7 +209,9 @@ check_nothing_forced "$static_prefix"
 step "building examples/embedding and the own-headers host against the static library"
 check_example "$static_prefix" "$work/example-static" static
 check_own_headers_host "$static_prefix" "$work/own-headers-static" static
-# pkg-config alone links a static host too.
+# pkg-config alone links a static host too. Linked statically, the plugin looks for its resource
+# bundle beside the executable.
+cp -r "$static_prefix/share/pushwren/OneSignalV5Resources.bundle" "$work/"
 # shellcheck disable=SC2046
 g++ -std=c++17 $(PKG_CONFIG_PATH=$static_prefix/lib/pkgconfig pkg-config --cflags pushwren) examples/embedding/main.cpp \
   -Iexamples/embedding -o "$work/example-static-pc" $(PKG_CONFIG_PATH=$static_prefix/lib/pkgconfig pkg-config --libs pushwren) ||
