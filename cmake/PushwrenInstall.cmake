@@ -37,7 +37,8 @@ if(TARGET pushwren_static)
 endif()
 
 # What a host includes: the host and SDK contracts, the plugin, and the platform layer the host
-# implements or calls, with every header those include. Each keeps its folder, so includes read
+# implements or calls (the views of every screen the plugin presents, which the host draws and
+# operates), with every header those include. Each keeps its folder, so includes read
 # the same in the install tree as in the source tree.
 set(pushwren_public_headers
   pushwren/bridge/bridge_plugin.h
@@ -56,7 +57,15 @@ set(pushwren_public_headers
   pushwren/platform/log.h
   pushwren/platform/main_queue.h
   pushwren/platform/notification_center.h
+  pushwren/platform/ui/activity_indicator_view.h
+  pushwren/platform/ui/alert_controller.h
+  pushwren/platform/ui/button.h
   pushwren/platform/ui/control.h
+  pushwren/platform/ui/label.h
+  pushwren/platform/ui/switch.h
+  pushwren/platform/ui/table_view.h
+  pushwren/platform/ui/table_view_cell.h
+  pushwren/platform/ui/ui_observer.h
   pushwren/platform/ui/view.h
   pushwren/platform/ui/view_controller.h
   pushwren/plugin/CVPushwren.h

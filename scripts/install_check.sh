@@ -6,7 +6,8 @@
 #      the installed library finds its bundle, and says where it looked when the bundle is gone;
 #      every installed header compiles as C++17 with pkg-config's flags alone.
 #   2. examples/embedding builds from a clean build directory with find_package against that
-#      prefix and prints what its runner received; so does a host with platform/ and contracts/
+#      prefix and prints what its runner received and the subscriptions screen it drew from the
+#      installed views, with one row's switch flipped; so does a host with platform/ and contracts/
 #      headers of its own that uses Boost.Asio's io_service; a version the package does not
 #      satisfy fails at configure time.
 #   3. With PUSHWREN_INSTALL_SIM the reference host installs and runs a scenario from the prefix.
@@ -143,6 +144,9 @@ fi
 
 [[ $(readelf -d "$prefix/$libdir/libpushwren.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p') == "libpushwren.so.$soversion" ]] ||
   fail "the library's soname is not libpushwren.so.$soversion"
+
+# dlclose leaves the library loaded: what it registered and its threads are process-wide.
+[[ $(readelf -d "$prefix/$libdir/libpushwren.so") == *NODELETE* ]] || fail "the library is not marked to stay loaded (NODELETE)"
 
 step "what the installed library exports"
 check_exports "$prefix/$libdir/libpushwren.so" "$prefix/include"
@@ -290,6 +294,9 @@ check_example "$static_prefix" "$work/example-static" static
 check_own_headers_host "$static_prefix" "$work/own-headers-static" static
 # pkg-config alone links a static host too.
 static_pc=$static_prefix/$libdir/pkgconfig
+# Linked statically, the plugin looks for its resource
+# bundle beside the executable.
+cp -r "$static_prefix/$bundle_dir/OneSignalV5Resources.bundle" "$work/"
 # shellcheck disable=SC2046
 g++ -std=c++17 $(PKG_CONFIG_PATH=$static_pc pkg-config --cflags pushwren) examples/embedding/main.cpp \
   -Iexamples/embedding -o "$work/example-static-pc" $(PKG_CONFIG_PATH=$static_pc pkg-config --static --libs pushwren) ||

@@ -1,7 +1,9 @@
 // A minimal host: it sets up the app's configuration, application, app delegate and push SDK,
 // makes the plugin that registered itself when its library loaded, and forwards the host's entry
 // points to it: the end of the launch, the runner, the end of the page's first load, one bridge
-// URL from the page and one notification tap. The runner prints what it receives.
+// URL from the page and one notification tap. The runner prints what it receives. Then the page
+// opens the subscriptions screen: the host draws it (prints it), flips one row's switch and
+// closes it, and shuts down in order.
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -15,8 +17,11 @@
 #include <pushwren/platform/application.h>
 #include <pushwren/platform/main_queue.h>
 #include <pushwren/plugin/CVPushwren.h>
+#include <pushwren/platform/ui/ui_observer.h>
+#include "manifest_server.h"
 #include "push_sdk.h"
 #include "runner.h"
+#include "screen_printer.h"
 
 using namespace pushwren;
 
@@ -26,7 +31,15 @@ int main() {
   config->setOneSignalV5Enabled(true);
   config->setOneSignalV5AppId("demo-app-id");
   config->setOneSignalV5AutoRegister(true);
+  // The subscriptions screen's topics, from the app's own site.
+  const ManifestServer site(R"({"sections": [{"name": "News", "items": [
+      {"identifier": "news", "name": "Breaking news"}, {"identifier": "daily", "name": "Daily digest"}]}]})");
+  config->setOneSignalV5TagsJsonUrl(site.url());
   CorvaneAppConfig::setSharedAppConfig(config);
+
+  // The host hears of every change on the plugin's screens, to draw them.
+  ScreenPrinter screens;
+  setUIObserver(&screens);
 
   UIApplication::sharedApplication()->setDelegate(std::make_shared<AppDelegate>());
   const auto sdk = std::make_shared<DemoPushSdk>();
@@ -46,7 +59,7 @@ int main() {
 
   // All entry points are called on the main thread.
   for (const auto& module : modules) module->didFinishLaunchingWithOptions(*UIApplication::sharedApplication(), {});
-  const auto runner = std::make_shared<PrintingRunner>();
+  auto runner = std::make_shared<PrintingRunner>();
   for (const auto& module : modules) module->runnerDidLoad(runner);
   for (const auto& module : modules) module->didFinishNavigation(nullptr, nullptr, runner);
 
@@ -59,8 +72,28 @@ int main() {
 
   sdk->tap({{"story", "42"}});
 
-  // The host's main loop drives the main queue (the subscriptions screen posts its work there).
-  // This host has no loop: it runs the queue until nothing is left, downloads in flight included.
-  MainQueue::shared().runUntilSettled(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  // The page opens the subscriptions screen. The host's main loop drives the main queue, where
+  // the screen's download reports; this host has no loop: it runs the queue until nothing is
+  // left, the download in flight included.
+  for (const auto& module : modules) module->shouldLoadRequestWithURL(runner, "pushwren://onesignal/showTagsUI", {});
+  const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(30); };
+  if (!MainQueue::shared().runUntilSettled(deadline())) std::cout << "host: the manifest did not arrive\n";
+
+  // The user operates the screen: one row's switch, then the close button.
+  if (const auto screen = runner->presentedViewController()) {
+    if (const auto rowSwitch = switchOfRow(screen, "Daily digest")) {
+      flip(*rowSwitch);
+      std::cout << "host: \"Daily digest\" is " << (rowSwitch->isOn() ? "on" : "off") << "\n";
+    }
+    tapButton(screen, "close");
+  }
+  MainQueue::shared().runUntilSettled(deadline());
+
+  // Shutdown, in order: the plugin (which cancels its screens' downloads still in flight), the
+  // runner, the SDK, then what the host installed for the plugin's screens.
+  modules.clear();
+  runner.reset();
+  OneSignal::install(nullptr);
+  setUIObserver(nullptr);
   return 0;
 }

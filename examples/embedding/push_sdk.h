@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,11 @@ class DemoPushSdk final : public pushwren::OneSignal,
   std::optional<boost::json::object> getTags() const override { return boost::json::object{{"news", "1"}}; }
   void addTags(const boost::json::object&) override {}
   void removeTags(const boost::json::array&) override {}
-  void addTagWithKey(const std::string&, const std::string&) override {}
-  void removeTag(const std::string&) override {}
+  // The subscriptions screen's switches write through to the SDK at once.
+  void addTagWithKey(const std::string& key, const std::string& value) override {
+    std::cout << "sdk: add tag " << key << " = " << value << "\n";
+  }
+  void removeTag(const std::string& key) override { std::cout << "sdk: remove tag " << key << "\n"; }
 
   std::optional<std::string> id() const override { return "subscription-1"; }
   std::optional<std::string> token() const override { return "token-1"; }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <boost/json/serialize.hpp>
@@ -19,6 +21,13 @@ class PrintingRunner : public pushwren::CVJavascriptRunner, public pushwren::CVC
   void handleJsNavigationUrl(const std::string& url) override { std::cout << "runner: navigate to " << url << "\n"; }
   void triggerEvent(const std::string& name, const boost::json::object& data) override {
     std::cout << "runner: event " << name << " with " << boost::json::serialize(data) << "\n";
+  }
+  // The plugin presents its subscriptions screen here. The base class makes it the screen shown over
+  // this one and loads its view (which starts its download); a host then draws it its own way.
+  void presentViewController(std::shared_ptr<pushwren::UIViewController> screen, bool animated,
+                             std::function<void()> completion) override {
+    std::cout << "runner: present " << (screen ? screen->className() : "nothing") << "\n";
+    pushwren::CVJavascriptRunner::presentViewController(std::move(screen), animated, std::move(completion));
   }
   // Optional: a runner without it gets no info report.
   void runCorvaneInfoWithCallback(const pushwren::CallbackName& callback,

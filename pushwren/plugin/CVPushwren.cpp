@@ -6,6 +6,7 @@
 #include "pushwren/contracts/host/tracking_status.h"
 #include "pushwren/contracts/onesignal/onesignal.h"
 #include "pushwren/platform/bool_value.h"
+#include "pushwren/platform/net/data_task_group.h"
 #include "pushwren/subscriptions/register_screen_classes.h"
 
 namespace pushwren {
@@ -29,6 +30,10 @@ void CVPushwren::load() {
   }();
   (void)loaded;
 }
+
+CVPushwren::CVPushwren() : screenDownloads_(std::make_shared<DataTaskGroup>()) {}
+
+CVPushwren::~CVPushwren() { screenDownloads_->cancelAll(); }
 
 std::shared_ptr<CVPushwren> CVPushwren::make() {
   struct Made : CVPushwren {};

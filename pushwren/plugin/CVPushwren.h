@@ -18,6 +18,8 @@
 
 namespace pushwren {
 
+class DataTaskGroup;
+
 // The plugin as the host sees it: one object, made by the host after the class registered itself
 // when its code was loaded. It starts the push SDK at launch, listens to the SDK's events,
 // answers the page's bridge URLs and hands taps and in-app clicks on to the page.
@@ -32,6 +34,9 @@ class PUSHWREN_EXPORT CVPushwren : public CVEventEmitter,
   // The host makes the object through the factory the class registered; it is always owned by
   // a shared_ptr, since the plugin hands weak references to itself to the SDK.
   static std::shared_ptr<CVPushwren> make();
+  // Cancels the downloads of the subscriptions screens it showed that are still in flight: their
+  // outcomes never arrive, and MainQueue::runUntilSettled no longer waits for them.
+  ~CVPushwren() override;
 
   // Registers the class with CVRegisterModule, and the subscriptions screen's classes, once. The
   // shared library calls it when it is loaded; a host linked with the static library calls it
@@ -63,6 +68,8 @@ class PUSHWREN_EXPORT CVPushwren : public CVEventEmitter,
   // The plugin's resource bundle: the one beside the plugin's code, else the one in the app's
   // main bundle; none when neither exists.
   std::shared_ptr<NSBundle> getBundle() const override;
+  // Keeps each screen it showed until that screen's download has ended; ends with the plugin.
+  std::shared_ptr<DataTaskGroup> screenDownloads() const override { return screenDownloads_; }
 
   // SDK listeners and observer.
   void onClickInAppMessage(const OSInAppMessageClickEvent& event) override;
@@ -83,13 +90,14 @@ class PUSHWREN_EXPORT CVPushwren : public CVEventEmitter,
   void setIsWebviewInitialized(bool initialized) { isWebviewInitialized_.store(initialized); }
 
  protected:
-  CVPushwren() = default;
+  CVPushwren();
 
  private:
   std::weak_ptr<CVJavascriptRunner> runner_;
   AtomicProperty<std::optional<boost::json::value>> inAppMessageCallback_;
   AtomicProperty<std::optional<boost::json::object>> notificationData_;
   std::atomic<bool> isWebviewInitialized_{false};
+  std::shared_ptr<DataTaskGroup> screenDownloads_;
 };
 
 }  // namespace pushwren

@@ -28,14 +28,19 @@ void CVPushwrenSubscriptionsController::loadManifestFromUrl(const std::optional<
   configuration.requestCachePolicy = URLSessionConfiguration::CachePolicy::ReloadIgnoringLocalCacheData;
   configuration.urlCache = false;
   const auto session = URLSession::sessionWithConfiguration(configuration);
-  session
-      ->dataTaskWithURL(url.value_or(""),
-                        [self = selfPointer(), url = logDescription(url)](const std::string& body,
-                                                    const std::shared_ptr<const URLResponse>& response,
-                                                    const std::optional<URLError>& error) {
-                          if (self) self->manifestDidLoad(url, body, response, error);
-                        })
-      ->resume();
+  // Held weakly: what keeps the screen alive is whoever shows it and its owner's group, never its
+  // own download, so a screen nobody holds ends and takes its download with it.
+  const auto task = session->dataTaskWithURL(
+      url.value_or(""), [screen = weak_from_this(), url = logDescription(url)](
+                            const std::string& body, const std::shared_ptr<const URLResponse>& response,
+                            const std::optional<URLError>& error) {
+        if (const auto self = std::static_pointer_cast<CVPushwrenSubscriptionsController>(screen.lock())) {
+          self->manifestDidLoad(url, body, response, error);
+        }
+      });
+  downloads_.add(task);
+  if (const auto owner = downloadOwner_.lock()) owner->add(task, selfPointer());
+  task->resume();
 }
 
 void CVPushwrenSubscriptionsController::manifestDidLoad(const std::string& url, const std::string& body,

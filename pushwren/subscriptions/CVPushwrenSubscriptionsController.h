@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pushwren/platform/atomic_property.h"
+#include "pushwren/platform/net/data_task_group.h"
 #include "pushwren/platform/net/url_session.h"
 #include "pushwren/platform/ui/activity_indicator_view.h"
 #include "pushwren/platform/ui/view_controller.h"
@@ -23,10 +24,15 @@ class CVPushwrenSubscriptionsController : public UIViewController {
   std::string className() const override { return kClassName; }
 
   // Starts the download and returns at once; the outcome arrives on the download's queue. The
-  // download keeps this controller alive until its outcome is handled: closing the screen does
-  // not cancel it. An absent URL is fetched as the empty one, which the download refuses with an
-  // error, and is logged as "(null)".
+  // download belongs to the screen and is cancelled when the screen ends. The owner given to
+  // setDownloadOwner keeps the screen alive until the outcome is handled, so closing the screen
+  // does not cancel its download while that owner lives; when the owner ends, it cancels it. An
+  // absent URL is fetched as the empty one, which the download refuses with an error, and is
+  // logged as "(null)".
   void loadManifestFromUrl(const std::optional<std::string>& url);
+  // The group of the object that shows this screen (the plugin), held weakly. Set before the
+  // screen's view loads.
+  void setDownloadOwner(std::weak_ptr<DataTaskGroup> owner) { downloadOwner_ = std::move(owner); }
   // Shows the error alert on the main queue; callable from any thread.
   void failedWithUserMessage(const std::string& message);
   // Closes the screen.
@@ -54,6 +60,9 @@ class CVPushwrenSubscriptionsController : public UIViewController {
 
   AtomicProperty<std::shared_ptr<UIActivityIndicatorView>> activityIndicator_;
   AtomicProperty<std::shared_ptr<CVPushwrenSubscriptionsTableViewController>> tableVC_;
+  std::weak_ptr<DataTaskGroup> downloadOwner_;
+  // Last, so the downloads are cancelled before anything else of the screen goes.
+  DataTaskGroup downloads_;
 };
 
 }  // namespace pushwren

@@ -76,6 +76,7 @@ void TransferWorker::run() {
   std::map<CURL*, Running> running;
   while (!stopping()) {
     for (auto& transfer : takeArrived()) {
+      if (transfer->isCancelled()) continue;
       if (auto refused = unusableURL(transfer->url())) {
         transfer->complete({{}, nullptr, std::move(refused)});
         continue;
@@ -90,6 +91,14 @@ void TransferWorker::run() {
       running.emplace(handle, Running{std::move(transfer), std::move(curl)});
     }
     if (multi_ == nullptr) continue;
+
+    // A cancelled task's transfer goes at the latest one poll after cancel(); the task stopped
+    // counting as outside work at once.
+    std::erase_if(running, [this](const auto& entry) {
+      if (!entry.second.transfer->isCancelled()) return false;
+      curl_multi_remove_handle(multi_, entry.first);
+      return true;
+    });
 
     int active = 0;
     curl_multi_perform(multi_, &active);

@@ -15,7 +15,7 @@ namespace pushwren {
 // The one background thread of the process on which every data task's transfer runs and its
 // completion handler is called, so handlers run one at a time. The thread starts with the first
 // task and is joined when the process exits; transfers still running then are abandoned and
-// their handlers are not called.
+// their handlers are not called. The transfer of a cancelled task is dropped.
 class TransferWorker {
  public:
   static TransferWorker& shared();

@@ -74,26 +74,54 @@ class DataTask final : public URLSessionDataTask {
       : url_(std::move(url)), configuration_(configuration), completion_(std::move(completion)) {}
 
   void resume() override {
-    DataTaskCompletion completion;
+    std::unique_ptr<DataTransfer> transfer;
     {
-      // A task runs once; resuming it again, from any thread, does nothing.
+      // A task runs once; resuming it again, or after it was cancelled, from any thread, does
+      // nothing.
       std::lock_guard lock(mutex_);
-      if (resumed_) return;
+      if (resumed_ || cancelled_) return;
       resumed_ = true;
-      completion = std::move(completion_);
+      auto completion = std::move(completion_);
+      completion_ = nullptr;
+      if (completion) completion = unlessAbandoned(std::move(completion));
+      control_ = std::make_shared<DataTaskControl>(std::move(completion),
+                                                   std::make_unique<MainQueue::OutsideWork>(MainQueue::shared()));
+      transfer = std::make_unique<DataTransfer>(url_, configuration_, control_);
     }
-    if (completion) completion = unlessAbandoned(std::move(completion));
-    auto transfer = std::make_unique<DataTransfer>(url_, configuration_, std::move(completion));
     announceStart(url_);
     TransferWorker::shared().start(std::move(transfer));
+  }
+
+  void cancel() override {
+    std::shared_ptr<DataTaskControl> control;
+    DataTaskCompletion neverRun;
+    {
+      std::lock_guard lock(mutex_);
+      cancelled_ = true;
+      control = control_;
+      neverRun = std::move(completion_);
+      completion_ = nullptr;
+    }
+    // Outside the lock: what the handler captured may end here, and with it whatever owns this
+    // task.
+    neverRun = nullptr;
+    if (control) control->cancel();
+  }
+
+  URLSessionTaskState state() const override {
+    std::lock_guard lock(mutex_);
+    if (!control_) return cancelled_ ? URLSessionTaskState::Completed : URLSessionTaskState::Suspended;
+    return control_->isCompleted() ? URLSessionTaskState::Completed : URLSessionTaskState::Running;
   }
 
  private:
   const std::string url_;
   const URLSessionConfiguration configuration_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   bool resumed_ = false;
+  bool cancelled_ = false;
   DataTaskCompletion completion_;
+  std::shared_ptr<DataTaskControl> control_;
 };
 
 class Session final : public URLSession {
@@ -138,27 +166,70 @@ DataTaskCompletionGate dataTaskCompletionGate() {
   return slot.gate;
 }
 
-DataTransfer::DataTransfer(std::string url, URLSessionConfiguration configuration, DataTaskCompletion completion)
-    : url_(std::move(url)),
-      configuration_(configuration),
-      completion_(std::move(completion)),
-      work_(std::make_unique<MainQueue::OutsideWork>(MainQueue::shared())) {}
-
-void DataTransfer::complete(TransferOutcome outcome) {
-  passCompletionGate();
-  if (completion_) {
+void DataTaskControl::complete(TransferOutcome outcome) {
+  DataTaskCompletion completion;
+  {
+    std::lock_guard lock(mutex_);
+    if (cancelled_ || completed_) return;
+    completion = std::move(completion_);
+    completion_ = nullptr;
+    running_ = true;
+  }
+  if (completion) {
     // The handler is the caller's code on the session's thread; an exception must not end the
     // process from there.
     try {
-      completion_(std::move(outcome.body), std::move(outcome.response), std::move(outcome.error));
+      completion(std::move(outcome.body), std::move(outcome.response), std::move(outcome.error));
     } catch (const std::exception& e) {
       NSLog(std::string("A download's completion handler failed: ") + e.what());
     } catch (...) {
       NSLog("A download's completion handler failed");
     }
   }
-  completion_ = nullptr;
-  work_.reset();
+  completion = nullptr;
+  std::unique_ptr<MainQueue::OutsideWork> work;
+  {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    completed_ = true;
+    work = std::move(work_);
+  }
+}
+
+void DataTaskControl::cancel() {
+  DataTaskCompletion neverRun;
+  std::unique_ptr<MainQueue::OutsideWork> work;
+  {
+    std::lock_guard lock(mutex_);
+    if (completed_) return;
+    cancelled_ = true;
+    // A running handler finishes, and complete() then lets go of it and of the work.
+    if (running_) return;
+    completed_ = true;
+    neverRun = std::move(completion_);
+    completion_ = nullptr;
+    work = std::move(work_);
+  }
+  // Captures first: whatever they post to the main queue is posted before the work stops
+  // counting.
+  neverRun = nullptr;
+  work.reset();
+}
+
+bool DataTaskControl::isCancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+bool DataTaskControl::isCompleted() const {
+  std::lock_guard lock(mutex_);
+  return completed_;
+}
+
+void DataTransfer::complete(TransferOutcome outcome) {
+  // A cancelled task has nothing to hold back.
+  if (!control_->isCancelled()) passCompletionGate();
+  control_->complete(std::move(outcome));
 }
 
 }  // namespace pushwren

@@ -38,17 +38,28 @@ struct URLSessionConfiguration {
 using DataTaskCompletion = std::function<void(std::string body, std::shared_ptr<const URLResponse> response,
                                               std::optional<URLError> error)>;
 
+enum class URLSessionTaskState { Suspended, Running, Completed };
+
 class URLSessionDataTask {
  public:
   virtual ~URLSessionDataTask() = default;
   virtual void resume() = 0;
+  // Ends the task where it is: its completion handler never runs (one already running finishes),
+  // what the handler captured is let go on this thread, the task stops counting as outside work
+  // and its transfer is dropped. A task not yet resumed never starts. Safe from any thread, more
+  // than once, and after the task has completed.
+  virtual void cancel() = 0;
+  // Completed once the handler has returned or the task was cancelled.
+  virtual URLSessionTaskState state() const = 0;
 };
 
 // Transfers on a background queue, never the caller's thread: one worker thread serves every
 // session, so completion handlers run one at a time. A handler keeps what it captures alive until
-// it has run, and nothing cancels it. A task needs neither its session nor itself to be kept: once
-// resumed it runs to its completion. From resume() until its completion handler has returned, a
-// task counts as MainQueue::OutsideWork. Nothing is cached: every task goes to the network.
+// it has run or its task is cancelled. A task needs neither its session nor itself to be kept:
+// once resumed it runs to its completion unless cancel() ends it first (DataTaskGroup cancels the
+// tasks of an owner that ends). From resume() until its completion handler has returned or it is
+// cancelled, a task counts as MainQueue::OutsideWork. Nothing is cached: every task goes to the
+// network.
 class URLSession {
  public:
   virtual ~URLSession() = default;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pushwren/export.h"
 #include "pushwren/platform/ui/view_controller.h"
 
 namespace pushwren {
@@ -15,7 +16,7 @@ enum class UIAlertControllerStyle { ActionSheet = 0, Alert = 1 };
 enum class UIAlertActionStyle { Default = 0, Cancel = 1, Destructive = 2 };
 
 // One button of an alert.
-class UIAlertAction {
+class PUSHWREN_EXPORT UIAlertAction {
  public:
   using Handler = std::function<void(const UIAlertAction&)>;
 
@@ -37,7 +38,7 @@ class UIAlertAction {
 
 // A message with buttons, presented over a screen. A tapped button first closes the alert, then
 // runs its handler.
-class UIAlertController : public UIViewController {
+class PUSHWREN_EXPORT UIAlertController : public UIViewController {
  public:
   static std::shared_ptr<UIAlertController> alertControllerWithTitle(std::optional<std::string> title,
                                                                      std::optional<std::string> message,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pushwren/export.h"
 #include "pushwren/platform/ui/table_view_cell.h"
 #include "pushwren/platform/ui/view.h"
 
@@ -20,7 +21,7 @@ struct NSIndexPath {
 };
 
 // What a table shows, asked of its data source on the main thread.
-class UITableViewDataSource {
+class PUSHWREN_EXPORT UITableViewDataSource {
  public:
   virtual ~UITableViewDataSource() = default;
   virtual long numberOfSectionsInTableView(UITableView& tableView) = 0;
@@ -35,7 +36,7 @@ class UITableViewDataSource {
 // everything (the number of sections, each section's heading and row count, the cell of every row
 // in order) and keeps what it got. Cells it drew before go back to its reuse queue first. Main
 // thread only.
-class UITableView : public UIView {
+class PUSHWREN_EXPORT UITableView : public UIView {
  public:
   struct DisplayedSection {
     std::optional<std::string> title;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "pushwren/export.h"
 #include "pushwren/platform/ui/label.h"
 #include "pushwren/platform/ui/view.h"
 
@@ -15,7 +16,7 @@ enum class UITableViewCellStyle {
 
 // One row of a table: a text label (none in a custom cell) and an optional view at the trailing
 // end (the accessory).
-class UITableViewCell : public UIView {
+class PUSHWREN_EXPORT UITableViewCell : public UIView {
  public:
   UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
       : reuseIdentifier_(std::move(reuseIdentifier)),

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "pushwren/export.h"
+
 namespace pushwren {
 
 class UIActivityIndicatorView;
@@ -11,7 +13,7 @@ class UIViewController;
 
 // Told of what changes on screen, so a headless host can show or record it. Every call comes on
 // the main thread, after the change has been made.
-class UIObserver {
+class PUSHWREN_EXPORT UIObserver {
  public:
   virtual ~UIObserver() = default;
 
@@ -28,8 +30,8 @@ class UIObserver {
 };
 
 // Installs the observer, which is not owned; nullptr removes it.
-void setUIObserver(UIObserver* observer);
+PUSHWREN_EXPORT void setUIObserver(UIObserver* observer);
 // The installed observer, or nullptr.
-UIObserver* uiObserver();
+PUSHWREN_EXPORT UIObserver* uiObserver();
 
 }  // namespace pushwren
