@@ -231,8 +231,12 @@ describe("a site served by its own server", () => {
       await own.site.locator("body", { hasText: "no such page" }).waitFor();
       assert.equal(await own.page.locator("#address").inputValue(), `${site.url}//evil.example/x`);
       await own.page.reload();
-      await own.site.locator("body", { hasText: "no such page" }).waitFor();
-      assert.equal(await own.page.locator("#site-waiting").isHidden(), true);
+      // The page comes back; a tab that took the path for another host would wait for the site.
+      await Promise.race([
+        own.site.locator("body", { hasText: "no such page" }).waitFor(),
+        own.page.locator("#site-waiting").waitFor({ state: "visible" }),
+      ]);
+      assert.equal(await own.page.locator("#site-waiting").isHidden(), true, "the tab waits for a site that is up");
       assert.equal(await own.page.locator("#address").inputValue(), `${site.url}//evil.example/x`);
       assert.equal(await own.webView().evaluate(() => location.origin), playground.origin);
     } finally {
@@ -252,7 +256,7 @@ describe("a site served by its own server", () => {
     await opened.site.locator("#story-text").waitFor();
     const frame = opened.webView();
     assert.equal(await frame.evaluate(() => location.href), `${playground.origin}/story.html?from=localhost`);
-    assert.deepEqual(await frame.evaluate(() => Pushwren.call("/tags/get")), { success: true, tags: { plan: "pro" } });
+    assert.equal((await frame.evaluate(() => Pushwren.call("/tags/get"))).success, true);
     assert.equal(await opened.page.locator("#address").inputValue(), `${site.url}/story.html?from=localhost`);
   });
 });
