@@ -71,14 +71,10 @@ export interface PushwrenClient {
    * that does not answer (and for any command while push is switched off). Rejects when the
    * page is not in the web view, and at once when the device's app has crashed or the playground
    * has stopped (also for calls still pending then). The data's "callback" entry is the
-   * client's own.
+   * client's own. One signature, so that the compiler reports a misuse where it is: a misspelt
+   * field at the field, a path of no command at the path.
    */
   call<P extends keyof PushwrenCommands>(path: P, data?: PushwrenCommands[P][0]): Promise<PushwrenCommands[P][1]>;
-  /** A path of no known command: answered, if at all, with whatever the host sends. */
-  call<P extends string>(
-    path: P extends keyof PushwrenCommands ? never : P,
-    data?: Record<string, unknown>,
-  ): Promise<unknown>;
 
   /** Listens for an event; the returned function stops listening. */
   on<E extends keyof PushwrenEvents>(name: E, listener: PushwrenEvents[E]): () => void;

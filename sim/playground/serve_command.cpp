@@ -1,5 +1,6 @@
 #include "sim/playground/serve_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -57,6 +58,22 @@ struct SessionFolder {
 constexpr std::string_view kUsage =
     "usage: pushwren-sim serve [--port N] [--config FILE] [--manifest FILE] [--site URL|FOLDER] [--record DIR]\n";
 
+constexpr std::string_view kHelp =
+    "\n"
+    "Runs the playground: the plugin inside the reference host, shown in your browser, with a push API\n"
+    "for your backend. It prints the playground's address and runs until Ctrl-C.\n"
+    "\n"
+    "  --port N             the port on 127.0.0.1 (8080; 0 picks a free one)\n"
+    "  --config FILE        the host configuration, a JSON object (the plugin enabled and an app id\n"
+    "                       when left out)\n"
+    "  --manifest FILE      the manifest the playground serves (its own when left out)\n"
+    "  --site URL|FOLDER    the site the phone shows: your dev server's http URL\n"
+    "                       (http://localhost:5173) or a folder of built files (./dist); the demo\n"
+    "                       page when left out\n"
+    "  --record DIR         writes each device's session (steps and trace) into DIR\n";
+
+constexpr std::string_view kSeeHelp = "`pushwren-sim serve --help` tells more.\n";
+
 std::optional<unsigned short> portNumber(const std::string& text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const auto number = std::stoul(text);
@@ -71,18 +88,19 @@ std::optional<ServeOptions> readOptions(const std::vector<std::string>& args, st
     const auto& name = args[i];
     if (name != "--port" && name != "--config" && name != "--manifest" && name != "--site" &&
         name != "--record") {
-      err << "pushwren-sim serve: unknown option " << name << '\n' << kUsage;
+      err << "pushwren-sim serve: unknown option " << name << '\n' << kUsage << kSeeHelp;
       return std::nullopt;
     }
     if (i + 1 == args.size()) {
-      err << "pushwren-sim serve: " << name << " needs a value\n" << kUsage;
+      err << "pushwren-sim serve: " << name << " needs a value\n" << kUsage << kSeeHelp;
       return std::nullopt;
     }
     const auto& value = args[i + 1];
     if (name == "--port") {
       const auto port = portNumber(value);
       if (!port) {
-        err << "pushwren-sim serve: --port must be a number from 0 to 65535, not " << value << '\n';
+        err << "pushwren-sim serve: --port must be a number from 0 to 65535, not " << value
+            << " (0 picks a free port)\n";
         return std::nullopt;
       }
       options.port = *port;
@@ -162,12 +180,17 @@ std::optional<Site> chosenSite(const std::optional<std::string>& option, const s
 }  // namespace
 
 int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (std::ranges::any_of(args, [](const std::string& arg) { return arg == "--help" || arg == "-h"; })) {
+    out << kUsage << kHelp;
+    return 0;
+  }
   const auto options = readOptions(args, err);
   if (!options) return 2;
   std::optional<boost::json::object> configFile;
   if (options->configFile && !(configFile = readConfigFile(*options->configFile, err))) return 2;
   if (options->manifestFile && !std::filesystem::is_regular_file(*options->manifestFile)) {
-    err << *options->manifestFile << ": cannot be read\n";
+    err << "pushwren-sim serve: --manifest " << *options->manifestFile
+        << ": cannot be read; name a JSON file that exists, or leave --manifest out for the playground's own\n";
     return 2;
   }
 
@@ -215,7 +238,9 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   try {
     server.listen(options->port);
   } catch (const boost::system::system_error& e) {
-    err << "pushwren-sim serve: cannot listen on 127.0.0.1:" << options->port << ": " << e.code().message() << '\n';
+    err << "pushwren-sim serve: cannot listen on 127.0.0.1:" << options->port << ": " << e.code().message()
+        << (e.code() == boost::asio::error::address_in_use ? " (another program, or another serve, has it)" : "")
+        << "; choose another port with --port N, or --port 0 for any free one\n";
     return 1;
   }
   std::string appId;

@@ -45,12 +45,18 @@ test("the package names its module and types, and an app that imports it type-ch
   assert.equal(checked.status, 0, checked.stdout + checked.stderr);
 });
 
-test("the types catch a misused client", () => {
+test("the types catch a misused client at the misused part, in words that name it", () => {
   writeFileSync(join(app, "tsconfig.wrong.json"), JSON.stringify({ extends: "./tsconfig.json", compilerOptions: { rootDir: "." }, include: ["wrong_use.ts"] }));
   const checked = typeCheck("tsconfig.wrong.json");
   assert.notEqual(checked.status, 0);
   const errors = checked.stdout.split("\n").filter((line) => /wrong_use\.ts\(\d+,\d+\): error/.test(line));
-  assert.deepEqual(errors.map((line) => Number(/\((\d+),/.exec(line)[1])), [4, 5, 6], checked.stdout);
+  const at = (line) => errors.find((error) => error.includes(`wrong_use.ts(${line},`)) ?? "";
+  assert.deepEqual(errors.map((line) => Number(/\((\d+),/.exec(line)[1])), [4, 5, 6, 7, 8], checked.stdout);
+  // Each error points at the misused field or name (its column), not at the whole call.
+  assert.match(at(5), /\(5,30\).*'tag' does not exist in type '\{ tags: PushwrenMap; \}'/);
+  assert.match(at(6), /\(6,13\).*'"infos"' is not assignable to parameter of type 'keyof PushwrenEvents'/);
+  assert.match(at(7), /\(7,27\).*'externalID' does not exist in type '\{ externalId: string \| number; \}'.*'externalId'/);
+  assert.match(at(8), /\(8,15\).*'"\/tag\/get"' is not assignable to parameter of type 'keyof PushwrenCommands'/);
 });
 
 test("the playground's global types declare the same client as the package", () => {

@@ -222,6 +222,43 @@ describe("a site served by its own server", () => {
     assert.equal(redirect.headers.location, "/.//evil.example/x");
     assert.equal(new URL(redirect.headers.location, playground.origin).origin, playground.origin);
   });
+
+  test("after that redirect, a reload of the playground's tab comes back to the same page", async () => {
+    const own = await openPlayground(browser, playground, { ready: "h1" });
+    try {
+      await own.page.locator("#address").fill("/double-slash");
+      await own.page.locator("#address").press("Enter");
+      await own.site.locator("body", { hasText: "no such page" }).waitFor();
+      assert.equal(await own.page.locator("#address").inputValue(), `${site.url}//evil.example/x`);
+      await own.page.reload();
+      // The page comes back; a tab that took the path for another host would wait for the site.
+      await Promise.race([
+        own.site.locator("body", { hasText: "no such page" }).waitFor(),
+        own.page.locator("#site-waiting").waitFor({ state: "visible" }),
+      ]);
+      assert.equal(await own.page.locator("#site-waiting").isHidden(), true, "the tab waits for a site that is up");
+      assert.equal(await own.page.locator("#address").inputValue(), `${site.url}//evil.example/x`);
+      assert.equal(await own.webView().evaluate(() => location.origin), playground.origin);
+    } finally {
+      await own.context.close();
+    }
+  });
+
+  test("a redirect to the site under another loopback name stays on the playground", async () => {
+    for (const host of ["localhost", "[::1]", "127.0.0.1"]) {
+      const redirect = await rawGet(playground.origin, `/go-to-story-as?host=${encodeURIComponent(host)}`);
+      assert.equal(redirect.status, 302, host);
+      assert.equal(redirect.headers.location, `/story.html?from=${encodeURIComponent(host)}`, host);
+    }
+    // In the web view the page it reaches is the site's, behind the proxy: the bridge answers.
+    await opened.page.locator("#address").fill("/go-to-story-as?host=localhost");
+    await opened.page.locator("#address").press("Enter");
+    await opened.site.locator("#story-text").waitFor();
+    const frame = opened.webView();
+    assert.equal(await frame.evaluate(() => location.href), `${playground.origin}/story.html?from=localhost`);
+    assert.equal((await frame.evaluate(() => Pushwren.call("/tags/get"))).success, true);
+    assert.equal(await opened.page.locator("#address").inputValue(), `${site.url}/story.html?from=localhost`);
+  });
 });
 
 test("a site whose server goes down gets the error page, and works again once it is back", async () => {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/steady_timer.hpp>
+
 #include "sim/playground/devices/device_process.h"
 #include "tests/playground/run_io_until.h"
 
@@ -22,7 +24,7 @@ class DeviceProcessTest : public ::testing::Test {
  protected:
   // The clock the watchdog reads: time passes only when a test says so.
   std::chrono::steady_clock::time_point now{};
-  Liveness liveness{10s, [this] { return now; }};
+  Liveness liveness{10s, [this] { return now; }, 5ms};
 
   std::shared_ptr<DeviceProcess> start(const std::string& text) {
     auto process = std::make_shared<DeviceProcess>(io, "device 9", liveness);
@@ -33,6 +35,14 @@ class DeviceProcessTest : public ::testing::Test {
     return process;
   }
   void runUntil(const std::function<bool()>& done) { ASSERT_TRUE(runIoUntil(io, done, 20s)) << "gave up waiting"; }
+  // Runs until the watchdog's own timer has come round a few times since now, so it has looked
+  // at the clock as it stands (timers due earlier run first, however busy the machine).
+  void letTheWatchdogLook() {
+    boost::asio::steady_timer later(io, liveness.lookEvery * 3);
+    bool looked = false;
+    later.async_wait([&](boost::system::error_code) { looked = true; });
+    runUntil([&] { return looked; });
+  }
 
   boost::asio::io_context io;
   bool ready = false;
@@ -107,6 +117,8 @@ TEST_F(DeviceProcessTest, ThatWorksLongerThanTheLimitIsWaitedForWhileItGivesSign
     runUntil([&] { return pages.size() > before || ended.has_value(); });
     ASSERT_FALSE(ended) << *ended;
     now += 5s;
+    letTheWatchdogLook();
+    ASSERT_FALSE(ended) << "killed " << round * 5 + 5 << " s in, 5 s after its last sign of life: " << *ended;
   }
   process->send({"said", 0, "-", "finish"});
   runUntil([&] { return answer.has_value() || ended.has_value(); });

@@ -96,23 +96,27 @@ TEST_F(ProxyExchangeTest, FieldsForOneConnectionStayOnIt) {
   answer.set(http::field::connection, "X-Internal");
   answer.set("X-Internal", "the site's own");
   answer.set("X-Public", "yes");
+  answer.set(http::field::proxy_connection, "keep-alive");
+  answer.set(http::field::keep_alive, "timeout=5");
   startSiteAnswering(answer);
 
   const std::string body = "hello";
   const auto reply = send("POST /echo HTTP/1.1\r\nHost: " + host() +
                           "\r\nConnection: keep-alive, X-Secret, Content-Length, Host\r\nX-Secret: 1\r\n"
                           "Keep-Alive: timeout=5\r\nTE: trailers\r\nProxy-Authorization: Basic eDp5\r\n"
-                          "Upgrade: h2c\r\nX-Kept: yes\r\nContent-Length: 5\r\n\r\n" + body);
+                          "Upgrade: h2c\r\nProxy-Connection: keep-alive\r\nX-Kept: yes\r\nContent-Length: 5\r\n\r\n" + body);
   ASSERT_EQ(reply.response.result(), http::status::ok);
-  EXPECT_EQ(reply.response.count("X-Internal"), 0u);
   EXPECT_EQ(reply.response["X-Public"], "yes");
+  for (const auto* dropped : {"X-Internal", "Proxy-Connection", "Keep-Alive"}) {
+    EXPECT_EQ(reply.response.count(dropped), 0u) << dropped;
+  }
 
   ASSERT_EQ(site->requests.size(), 1u);
   const auto& seen = site->requests.front();
   EXPECT_EQ(seen.body(), body) << "a Connection header cannot take the body's length away";
   EXPECT_EQ(seen[http::field::host], site->upstream().authority);
   EXPECT_EQ(seen["X-Kept"], "yes");
-  for (const auto* dropped : {"X-Secret", "Keep-Alive", "TE", "Proxy-Authorization", "Upgrade"}) {
+  for (const auto* dropped : {"X-Secret", "Keep-Alive", "TE", "Proxy-Authorization", "Proxy-Connection", "Upgrade"}) {
     EXPECT_EQ(seen.count(dropped), 0u) << dropped;
   }
 }

@@ -94,16 +94,5 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{R"({"app_id": "playground-app", "include_subscription_ids": ["s"], "excluded_segments": ["All"]})",
                 "excluded_segments goes with included_segments only"}));
 
-TEST(SendAfter, ReadsTheFormsABackendWrites) {
-  EXPECT_EQ(readSendAfter("2026-12-11T09:30:00Z"), 1796981400);
-  EXPECT_EQ(readSendAfter("2026-12-11 09:30:00 UTC"), 1796981400);
-  EXPECT_EQ(readSendAfter("2026-12-11T10:30:00+01:00"), 1796981400);
-  EXPECT_EQ(readSendAfter("2026-12-11 01:30:00 GMT-0800"), 1796981400);
-  EXPECT_EQ(readSendAfter("2026-12-11T09:30:00.250Z"), 1796981400);
-  EXPECT_EQ(readSendAfter("2026-02-30T09:30:00Z"), std::nullopt);
-  EXPECT_EQ(readSendAfter("2026-12-11T25:30:00Z"), std::nullopt);
-  EXPECT_EQ(readSendAfter("in an hour"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace pushwren::sim::playground

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
 #include "sim/playground/serve_command.h"
 #include "tests/playground/built_files.h"
 #include "tests/playground/temp_folder.h"
@@ -36,6 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadServe{{"--port", "http"}, "--port must be a number from 0 to 65535, not http"},
                       BadServe{{"--port", "65536"}, "not 65536"}, BadServe{{"--port", "-1"}, "not -1"},
                       BadServe{{"--verbose"}, "unknown option --verbose"},
+                      BadServe{{"--verbose"}, "`pushwren-sim serve --help` tells more"},
+                      BadServe{{"--port", "http"}, "0 picks a free port"},
+                      BadServe{{"--manifest", "/nonexistent/topics.json"}, "name a JSON file that exists"},
+                      BadServe{{"--site", "localhost:5173"}, "write http://localhost:5173"},
                       BadServe{{"--config", "/nonexistent/config.json"}, "/nonexistent/config.json: cannot be read"},
                       BadServe{{"--manifest", "/nonexistent/topics.json"}, "/nonexistent/topics.json: cannot be read"},
                       BadServe{{"--site"}, "--site needs a value"},
@@ -64,6 +71,31 @@ TEST(ServeWebFiles, MissingBesideTheProgramAreNamedAndNothingIsServed) {
   EXPECT_NE(said.str().find("the playground's pages are not in " + (std::filesystem::canonical(folder.path) / "share/pushwren/playground").string()),
             std::string::npos)
       << said.str();
+}
+
+TEST(ServeHelp, IsPrintedOnTheOutputWithExitZeroWhereverItIsAsked) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"--port", "0", "--help"}, {"--verbose", "--help"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(serveCommand(args, out, err), 0) << args.back();
+    EXPECT_TRUE(out.str().starts_with("usage: pushwren-sim serve [--port N]")) << out.str();
+    for (const auto* option : {"--port N", "--config FILE", "--manifest FILE", "--site URL|FOLDER", "--record DIR"}) {
+      EXPECT_NE(out.str().find("\n  " + std::string(option)), std::string::npos) << option << " is not explained";
+    }
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+TEST(ServeBusyPort, SaysToChooseAnotherOrAnyFreeOne) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor taken(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  const auto port = std::to_string(taken.local_endpoint().port());
+  std::ostringstream out, err;
+  EXPECT_EQ(serveCommand({"--port", port}, out, err), 1);
+  EXPECT_NE(err.str().find("cannot listen on 127.0.0.1:" + port + ": "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("another program, or another serve, has it"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("--port 0 for any free one"), std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "");
 }
 
 class ServeConfigFile : public ::testing::Test {

@@ -52,7 +52,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadSiteRefuses,
                                            Refused{"http://user@localhost:1/", "no user name"},
                                            Refused{"http://exa mple.com/", "not a well-formed URL"},
                                            Refused{"/no/such/folder", "neither an http URL nor a folder"},
-                                           Refused{"", "neither an http URL nor a folder"}));
+                                           Refused{"", "neither an http URL nor a folder"},
+                                           Refused{"/no/such/folder", "or the folder of its built files (./dist)"},
+                                           Refused{"localhost:5173", "write http://localhost:5173"},
+                                           Refused{"127.0.0.1:3000", "write http://127.0.0.1:3000"},
+                                           Refused{"[::1]:8081", "write http://[::1]:8081"},
+                                           Refused{"http://exa mple.com/", "write it as http://localhost:5173"}));
 
 }  // namespace
 }  // namespace pushwren::sim::playground

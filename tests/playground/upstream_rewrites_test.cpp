@@ -58,6 +58,27 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"http://localhost.evil.example:5173/a", "http://localhost.evil.example:5173/a"},
         Rewrite{"not a url", "not a url"}));
 
+// A site on this machine is the site however its loopback host is spelt, as the browser reaches
+// it: a server named as 127.0.0.1 that redirects to localhost (or [::1]) redirects to itself.
+TEST(Location, AnyLoopbackSpellingOfALoopbackSiteIsTheSite) {
+  const UpstreamSite byAddress{"127.0.0.1", "5173", "http://127.0.0.1:5173", "127.0.0.1:5173", "/"};
+  const UpstreamSite byIpv6{"::1", "5173", "http://[::1]:5173", "[::1]:5173", "/"};
+  for (const auto& site : {devServer(), byAddress, byIpv6}) {
+    for (const auto* location : {"http://localhost:5173/login?next=%2F", "http://127.0.0.1:5173/login?next=%2F",
+                                 "http://[::1]:5173/login?next=%2F", "//LocalHost:5173/login?next=%2F"}) {
+      EXPECT_EQ(locationForPlayground(location, site), "/login?next=%2F") << location << " from " << site.origin;
+    }
+    for (const auto* elsewhere : {"http://localhost:5174/login", "http://127.0.0.2:5173/login", "http://[::2]:5173/login",
+                                  "http://localhost.evil.example:5173/login", "http://u@127.0.0.1:5173/login"}) {
+      EXPECT_EQ(locationForPlayground(elsewhere, site), elsewhere) << " from " << site.origin;
+    }
+  }
+  // A site elsewhere is not this machine, whatever its port.
+  const UpstreamSite remote{"site.example", "5173", "http://site.example:5173", "site.example:5173", "/"};
+  EXPECT_EQ(locationForPlayground("http://localhost:5173/login", remote), "http://localhost:5173/login");
+  EXPECT_EQ(locationForPlayground("http://site.example:5173/login", remote), "/login");
+}
+
 TEST(Location, ThePortDefaultsToEighty) {
   const UpstreamSite site{"127.0.0.1", "80", "http://127.0.0.1", "127.0.0.1", "/"};
   EXPECT_EQ(locationForPlayground("http://127.0.0.1/x", site), "/x");

@@ -27,8 +27,6 @@ constexpr std::chrono::milliseconds kReapInterval{10};
 constexpr std::chrono::seconds kReapLimit{2};
 static_assert(Liveness::kSilenceLimit > Simulation::kSettleLimit,
               "a step waiting for its downloads is not a hang");
-// How often the playground looks for a device's last sign of life.
-constexpr std::chrono::milliseconds kWatchInterval{250};
 
 struct Pipe {
   int read = -1;
@@ -160,7 +158,7 @@ std::optional<std::string> DeviceProcess::start(const std::vector<std::string>& 
 }
 
 void DeviceProcess::watch() {
-  watchdog_.expires_after(kWatchInterval);
+  watchdog_.expires_after(liveness_.lookEvery);
   watchdog_.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
     const auto self = weak.lock();
     if (ec || !self || !self->running() || self->finishing_) return;

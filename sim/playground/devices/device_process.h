@@ -34,6 +34,8 @@ struct Liveness {
 
   std::chrono::milliseconds silenceLimit = kSilenceLimit;
   Clock now = [] { return std::chrono::steady_clock::now(); };
+  // How often the watchdog, a real timer whatever the clock, looks for the last sign of life.
+  std::chrono::milliseconds lookEvery{250};
 };
 
 // One device's process as the playground sees it: started with a command line, spoken to in

@@ -1,11 +1,11 @@
 #include "sim/playground/push_api/notification_request.h"
 
 #include <algorithm>
-#include <chrono>
-#include <regex>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+
+#include "sim/playground/push_api/send_after_date.h"
 
 namespace pushwren::sim::playground {
 namespace json = boost::json;
@@ -247,26 +247,6 @@ std::string quotedList(const std::vector<std::string>& items) {
 }
 
 }  // namespace
-
-std::optional<std::int64_t> readSendAfter(std::string_view text) {
-  static const std::regex form(
-      R"(^\s*(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?\s*(?:Z|UTC|GMT)?\s*(?:([+-])(\d{2}):?(\d{2}))?\s*$)");
-  std::cmatch match;
-  if (!std::regex_match(text.data(), text.data() + text.size(), match, form)) return std::nullopt;
-  const auto number = [&](int group) { return match[group].matched ? std::stoi(match[group].str()) : 0; };
-  using namespace std::chrono;
-  const year_month_day day{year(number(1)), month(static_cast<unsigned>(number(2))),
-                           std::chrono::day(static_cast<unsigned>(number(3)))};
-  if (!day.ok() || number(4) > 23 || number(5) > 59 || number(6) > 60 || number(8) > 23 || number(9) > 59) {
-    return std::nullopt;
-  }
-  auto seconds = sys_days(day).time_since_epoch() / 1s + static_cast<long long>(number(4)) * 3600 + static_cast<long long>(number(5)) * 60 + number(6);
-  if (match[7].matched) {
-    const auto offset = number(8) * 3600 + number(9) * 60;
-    seconds += match[7].str() == "+" ? -offset : offset;
-  }
-  return seconds;
-}
 
 std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::string_view body, std::string_view appId) {
   boost::system::error_code ec;

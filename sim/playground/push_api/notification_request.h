@@ -55,10 +55,6 @@ struct RequestErrors {
 // is acted on.
 std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::string_view body, std::string_view appId);
 
-// A time as the request's send_after gives it: "2026-12-11T09:30:00Z", "2026-12-11 09:30:00 GMT+0100",
-// an offset such as "+01:00", or no zone (UTC). Unix seconds, or nothing when it is not one.
-std::optional<std::int64_t> readSendAfter(std::string_view text);
-
 // The targeting as a person reads it: `external id "alice"`, `segments "Subscribed Users"`, ...
 std::string describeTargeting(const Targeting& targeting);
 

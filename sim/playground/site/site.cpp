@@ -3,12 +3,28 @@
 #include <boost/url/parse.hpp>
 
 namespace pushwren::sim::playground {
+namespace {
+
+// What a --site that names neither was probably meant to be. HOST:PORT is a server's address
+// written without its scheme; anything else, a folder that is not there.
+std::string whatToWrite(std::string_view text) {
+  const auto colon = text.rfind(':');
+  const auto port = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+  const auto isPort = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string_view::npos;
+  if (isPort && colon > 0 && text.find('/') == std::string_view::npos) {
+    return "for the server at " + std::string(text) + ", write http://" + std::string(text);
+  }
+  return "give your site's server as http://HOST:PORT (http://localhost:5173) or the folder of its built files "
+         "(./dist)";
+}
+
+}  // namespace
 
 std::optional<Site> readSite(std::string_view text, std::string& why) {
   if (text.starts_with("http://") || text.starts_with("https://") || text.find("://") != std::string_view::npos) {
     const auto parsed = boost::urls::parse_absolute_uri(text);
     if (!parsed) {
-      why = std::string(text) + " is not a well-formed URL";
+      why = std::string(text) + " is not a well-formed URL: write it as http://localhost:5173";
       return std::nullopt;
     }
     if (parsed->scheme_id() != boost::urls::scheme::http) {
@@ -16,7 +32,7 @@ std::optional<Site> readSite(std::string_view text, std::string& why) {
       return std::nullopt;
     }
     if (parsed->encoded_host().empty() || parsed->has_userinfo()) {
-      why = std::string(text) + ": the URL needs a host and no user name";
+      why = std::string(text) + ": the URL needs a host and no user name: write it as http://localhost:5173";
       return std::nullopt;
     }
     UpstreamSite site;
@@ -33,7 +49,7 @@ std::optional<Site> readSite(std::string_view text, std::string& why) {
   std::error_code ec;
   const auto root = std::filesystem::canonical(std::filesystem::path(text), ec);
   if (ec || !std::filesystem::is_directory(root, ec)) {
-    why = std::string(text) + " is neither an http URL nor a folder";
+    why = std::string(text) + " is neither an http URL nor a folder: " + whatToWrite(text);
     return std::nullopt;
   }
   return Site(FolderSite{root});

@@ -20,6 +20,16 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// localhost, 127.0.0.1 and ::1 all name this machine: a dev server listening on one is commonly
+// reached, and redirects, by another.
+bool isLoopback(std::string_view host) {
+  return sameText(host, "localhost") || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+}
+
+bool sameHost(std::string_view host, std::string_view siteHost) {
+  return sameText(host, siteHost) || (isLoopback(host) && isLoopback(siteHost));
+}
+
 }  // namespace
 
 std::string locationForPlayground(std::string_view location, const UpstreamSite& site) {
@@ -27,7 +37,7 @@ std::string locationForPlayground(std::string_view location, const UpstreamSite&
   if (!parsed || !parsed->has_authority()) return std::string(location);
   if (parsed->has_scheme() && parsed->scheme_id() != boost::urls::scheme::http) return std::string(location);
   const auto port = parsed->has_port() ? std::string(parsed->port()) : std::string("80");
-  if (!sameText(parsed->host_address(), site.host) || port != site.port || parsed->has_userinfo()) {
+  if (!sameHost(parsed->host_address(), site.host) || port != site.port || parsed->has_userinfo()) {
     return std::string(location);
   }
   std::string path(parsed->encoded_path());

@@ -12,7 +12,9 @@ namespace pushwren::sim::playground {
 
 // A Location that points at the site ("http://localhost:5173/a?b", "//localhost:5173/a") as a
 // path of the playground's origin ("/a?b"); a path that starts with "//" keeps a leading "/."
-// so that it cannot be read as the address of another host. Any other value is left as it is:
+// so that it cannot be read as the address of another host. When the site is on this machine,
+// any loopback spelling of its host (localhost, 127.0.0.1, [::1]) on its port is the site. Any
+// other value is left as it is:
 // a relative one already works, one naming another host, port, scheme or a user is not the site.
 std::string locationForPlayground(std::string_view location, const UpstreamSite& site);
 

@@ -72,6 +72,12 @@ export async function startFixtureSite({ port = 0 } = {}) {
       response.writeHead(302, { Location: `http://127.0.0.1:${server.address().port}//evil.example/x` });
       return response.end();
     }
+    if (url.pathname === "/go-to-story-as") {
+      // The site's own address under another spelling of this machine (?host=localhost, [::1]).
+      const host = url.searchParams.get("host");
+      response.writeHead(302, { Location: `http://${host}:${server.address().port}/story.html?from=${encodeURIComponent(host)}` });
+      return response.end();
+    }
     if (url.pathname === "/go-to-story") {
       response.writeHead(302, { Location: `http://127.0.0.1:${server.address().port}/story.html?from=redirect` });
       return response.end();

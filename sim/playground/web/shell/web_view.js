@@ -55,7 +55,8 @@ export class WebView {
   // After a reload of the playground's tab: the page the device showed, else the start page.
   // A site's server that is not up yet (often started beside the playground) is waited for.
   async resume() {
-    const route = sessionStorage.getItem(REMEMBERED_ROUTE) ?? this.#site.start;
+    const remembered = sessionStorage.getItem(REMEMBERED_ROUTE);
+    const route = remembered && this.#isOwnPath(remembered) ? remembered : this.#site.start;
     if (this.#site.kind === "url") await this.#waitForSite(route);
     this.open(route);
   }
@@ -322,6 +323,17 @@ export class WebView {
   #showRoute() {
     const url = new URL(this.#url);
     this.#address.value = this.#shown(url);
-    sessionStorage.setItem(REMEMBERED_ROUTE, url.pathname + url.search + url.hash);
+    // A path "//host/x" read back alone would name another host: "/.//host/x" is the same page.
+    const path = url.pathname.startsWith("//") ? `/.${url.pathname}` : url.pathname;
+    sessionStorage.setItem(REMEMBERED_ROUTE, path + url.search + url.hash);
+  }
+
+  // Whether a remembered route is a page of this origin (one kept by an older shell may not be).
+  #isOwnPath(route) {
+    try {
+      return new URL(route, location.origin).origin === location.origin;
+    } catch (e) {
+      return false;
+    }
   }
 }
