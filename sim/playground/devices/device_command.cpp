@@ -96,6 +96,35 @@ void keepSayingAlive(boost::asio::steady_timer& timer, const std::shared_ptr<Fra
   });
 }
 
+// Sends the device's subscription record to the push service whenever it differs from the last
+// one sent, as an SDK keeps its provider current: the service targets by these records and never
+// asks a device before a send.
+class RecordSync {
+ public:
+  RecordSync(ReferenceHost& host, std::shared_ptr<FramePipe> pipe) : host_(host), pipe_(std::move(pipe)) {}
+  void sync() {
+    auto now = pushTargetState(host_);
+    if (now == last_) return;
+    last_ = now;
+    pipe_->send({"record", 0, "-", std::move(now)});
+  }
+
+ private:
+  ReferenceHost& host_;
+  std::shared_ptr<FramePipe> pipe_;
+  std::string last_;
+};
+
+// A page's own calls (login, tags, permission) change the record between frames too.
+void keepRecordCurrent(boost::asio::steady_timer& timer, RecordSync& record) {
+  timer.expires_after(std::chrono::milliseconds(100));
+  timer.async_wait([&timer, &record](boost::system::error_code ec) {
+    if (ec) return;
+    record.sync();
+    keepRecordCurrent(timer, record);
+  });
+}
+
 // The length of the session's file now, for the playground to read it from there.
 void answerSession(LiveDevice& device, std::string_view which,
                    const std::function<void(unsigned, std::string)>& answer) {
@@ -157,7 +186,11 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
   const auto page = std::make_shared<PipedPage>(pipe);
   std::string runner;
   boost::asio::steady_timer heartbeat(io);
-  const auto answer = [pipe](std::uint64_t ask, unsigned status, std::string body) {
+  boost::asio::steady_timer recordTimer(io);
+  RecordSync record(sim.host(), pipe);
+  const auto answer = [pipe, &record](std::uint64_t ask, unsigned status, std::string body) {
+    // What a step changed reaches the push service before the step's answer does.
+    record.sync();
     pipe->send({"answer", ask, std::to_string(status), std::move(body)});
   };
   pipe->start(
@@ -173,8 +206,6 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
           runner = device.openTab(page);
         } else if (frame.kind == "close") {
           if (!runner.empty()) device.closeTab(std::exchange(runner, {}));
-        } else if (frame.kind == "pushState") {
-          answer(frame.ask, 200, pushTargetState(sim.host()));
         } else if (frame.kind == "pushBadge") {
           const auto problem = applyNotificationBadge(sim.host(), frame.body);
           answer(frame.ask, problem.empty() ? 200 : 400, problem);
@@ -185,15 +216,19 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
         } else {
           err << "device " << options->id << ": a frame of unknown kind \"" << frame.kind << "\" ignored\n";
         }
+        record.sync();
       },
       [&](const std::string& why) {
         if (!why.empty()) err << "device " << options->id << ": the playground's pipe: " << why << '\n';
         heartbeat.cancel();
+        recordTimer.cancel();
         device.stop();
         pipe->close();
         io.stop();
       });
   pipe->send({"ready", 0, "-", ""});
+  record.sync();
+  keepRecordCurrent(recordTimer, record);
   keepSayingAlive(heartbeat, pipe);
   io.restart();
   io.run();
