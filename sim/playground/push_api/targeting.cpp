@@ -267,11 +267,11 @@ std::vector<Reach> reachOf(const Targeting& targeting, const std::string& appId,
     if (!record.known) {
       each.why = record.crash ? "its app crashed before its push SDK told the push service of it (" + *record.crash + ")"
                               : std::string("its push SDK has not told the push service of it yet");
+    } else if (!record.sdkStarted) {
+      each.why = "its app has not started the push SDK (the plugin is off, or the app waits for its launch)";
     } else if (record.appId != appId) {
       each.why = "app id differs: it runs " + (record.appId ? quoted(*record.appId) : std::string("no app id")) +
                  ", the request is for " + quoted(appId);
-    } else if (!record.sdkStarted) {
-      each.why = "its app has not started the push SDK (the plugin is off, or the app waits for its launch)";
     } else if (auto why = notTargeted(targeting, record)) {
       each.why = std::move(*why);
     } else if (record.permission != "granted") {
