@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,11 +26,18 @@ constexpr int kFramesOut = 3;
 // The tab that shows this device, on the other side of the playground's pipe.
 class PipedPage final : public PageChannel {
  public:
-  explicit PipedPage(std::shared_ptr<FramePipe> pipe) : pipe_(std::move(pipe)) {}
-  void send(std::string message) override { pipe_->send({"page", 0, "-", std::move(message)}); }
+  // `beforeEach` runs before each message goes: what the page hears has reached the push
+  // service's record first.
+  PipedPage(std::shared_ptr<FramePipe> pipe, std::function<void()> beforeEach)
+      : pipe_(std::move(pipe)), beforeEach_(std::move(beforeEach)) {}
+  void send(std::string message) override {
+    beforeEach_();
+    pipe_->send({"page", 0, "-", std::move(message)});
+  }
 
  private:
   std::shared_ptr<FramePipe> pipe_;
+  std::function<void()> beforeEach_;
 };
 
 struct DeviceOptions {
@@ -183,11 +191,11 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
   device.startPublishing();
 
   const auto pipe = std::make_shared<FramePipe>(io, kFramesIn, kFramesOut);
-  const auto page = std::make_shared<PipedPage>(pipe);
-  std::string runner;
-  boost::asio::steady_timer heartbeat(io);
   boost::asio::steady_timer recordTimer(io);
   RecordSync record(sim.host(), pipe);
+  const auto page = std::make_shared<PipedPage>(pipe, [&record] { record.sync(); });
+  std::string runner;
+  boost::asio::steady_timer heartbeat(io);
   const auto answer = [pipe, &record](std::uint64_t ask, unsigned status, std::string body) {
     // What a step changed reaches the push service before the step's answer does.
     record.sync();

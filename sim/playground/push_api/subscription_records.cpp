@@ -76,8 +76,8 @@ json::object userView(std::string_view externalId, const std::vector<Subscriptio
                              {"app_id", record.appId ? json::value(*record.appId) : json::value(nullptr)},
                              {"device", record.device}});
   }
-  return {{"properties", {{"tags", std::move(tags)}}},
-          {"identity", {{"external_id", externalId}}},
+  return {{"properties", json::object{{"tags", std::move(tags)}}},
+          {"identity", json::object{{"external_id", externalId}}},
           {"subscriptions", std::move(subscriptions)}};
 }
 

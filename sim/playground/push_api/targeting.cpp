@@ -23,7 +23,7 @@ std::string shortened(std::string_view text) {
   return std::string(text.substr(0, cut)) + "…";
 }
 
-std::string quoted(std::string_view text) { return json::serialize(json::value(shortened(text))); }
+std::string inQuotes(std::string_view text) { return json::serialize(json::value(shortened(text))); }
 
 // `"alice" or "bob"`; past a few: `among 2,000 asked (alice, bob, ... and 1,998 more)`.
 std::string askedIds(const std::vector<std::string>& ids) {
@@ -31,7 +31,7 @@ std::string askedIds(const std::vector<std::string>& ids) {
   if (ids.size() <= kMostIdsNamed) {
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (i != 0) text += i + 1 == ids.size() ? " or " : ", ";
-      text += quoted(ids[i]);
+      text += inQuotes(ids[i]);
     }
     return text;
   }
@@ -43,7 +43,7 @@ std::string askedIds(const std::vector<std::string>& ids) {
 // `"a", "b", ... and 1,998 more`.
 std::string listed(const std::vector<std::string>& items) {
   std::string text;
-  for (std::size_t i = 0; i < items.size() && i < kMostIdsNamed; ++i) text += (i == 0 ? "" : ", ") + quoted(items[i]);
+  for (std::size_t i = 0; i < items.size() && i < kMostIdsNamed; ++i) text += (i == 0 ? "" : ", ") + inQuotes(items[i]);
   if (items.size() > kMostIdsNamed) text += ", ... and " + countText(items.size() - kMostIdsNamed) + " more";
   return text;
 }
@@ -62,7 +62,7 @@ std::string describe(const Targeting& targeting) {
 std::optional<std::string> whyNot(const Targeting& targeting, const SubscriptionRecord& record) {
   if (contains(targeting.ids, record.externalId)) return std::nullopt;
   return "no external id " + askedIds(targeting.ids) + ": " +
-         (record.externalId ? "it has " + quoted(*record.externalId) : std::string("its page has not logged in"));
+         (record.externalId ? "it has " + inQuotes(*record.externalId) : std::string("its page has not logged in"));
 }
 
 }  // namespace external_ids
@@ -77,7 +77,7 @@ std::string describe(const Targeting& targeting) {
 std::optional<std::string> whyNot(const Targeting& targeting, const SubscriptionRecord& record) {
   if (contains(targeting.ids, record.subscriptionId)) return std::nullopt;
   return "not subscription " + askedIds(targeting.ids) + ": " +
-         (record.subscriptionId ? "its subscription is " + quoted(*record.subscriptionId)
+         (record.subscriptionId ? "its subscription is " + inQuotes(*record.subscriptionId)
                                 : std::string("it has no subscription id"));
 }
 
@@ -102,7 +102,7 @@ std::optional<std::string> whyNot(const Targeting& targeting, const Subscription
            "\"All\"";
   }
   for (const auto& segment : targeting.excludedSegments) {
-    if (isEveryone(segment)) return "excluded by segment " + quoted(segment);
+    if (isEveryone(segment)) return "excluded by segment " + inQuotes(segment);
   }
   return std::nullopt;
 }
@@ -120,8 +120,8 @@ std::optional<double> numberIn(std::string_view text) {
 }
 
 std::string describe(const TagFilter& filter) {
-  auto text = quoted(filter.key) + " " + std::string(relationName(filter.relation));
-  if (takesValue(filter.relation)) text += " " + quoted(filter.value);
+  auto text = inQuotes(filter.key) + " " + std::string(relationName(filter.relation));
+  if (takesValue(filter.relation)) text += " " + inQuotes(filter.value);
   return text;
 }
 
@@ -147,12 +147,12 @@ std::optional<std::string> failed(const TagFilter& filter, const json::object& t
   if (tag) value = tag->is_string() ? std::string(tag->get_string()) : json::serialize(*tag);
   const auto wants = "the filter wants " + std::string(relationName(filter.relation)) +
                      (takesValue(filter.relation) ? " " + shortened(filter.value) : std::string());
-  const auto has = value ? "tag " + quoted(filter.key) + " is " + quoted(*value) : "no tag " + quoted(filter.key);
+  const auto has = value ? "tag " + inQuotes(filter.key) + " is " + inQuotes(*value) : "no tag " + inQuotes(filter.key);
   bool holds = false;
   switch (filter.relation) {
     case Relation::exists:
       if (value) return std::nullopt;
-      return "no tag " + quoted(filter.key) + ", the filter wants it to exist";
+      return "no tag " + inQuotes(filter.key) + ", the filter wants it to exist";
     case Relation::notExists:
       if (!value) return std::nullopt;
       return has + ", the filter wants no such tag";
@@ -270,12 +270,12 @@ std::vector<Reach> reachOf(const Targeting& targeting, const std::string& appId,
     } else if (!record.sdkStarted) {
       each.why = "its app has not started the push SDK (the plugin is off, or the app waits for its launch)";
     } else if (record.appId != appId) {
-      each.why = "app id differs: it runs " + (record.appId ? quoted(*record.appId) : std::string("no app id")) +
-                 ", the request is for " + quoted(appId);
+      each.why = "app id differs: it runs " + (record.appId ? inQuotes(*record.appId) : std::string("no app id")) +
+                 ", the request is for " + inQuotes(appId);
     } else if (auto why = notTargeted(targeting, record)) {
       each.why = std::move(*why);
     } else if (record.permission != "granted") {
-      each.why = "permission not granted (it is " + quoted(record.permission) + ")";
+      each.why = "permission not granted (it is " + inQuotes(record.permission) + ")";
     } else if (!record.optedIn) {
       each.why = "not opted in: its push subscription is off";
     } else {
