@@ -7,6 +7,12 @@
 namespace pushwren::sim::playground {
 namespace {
 
+Reach reached(std::string device) { return {std::move(device), true, "", std::nullopt, std::nullopt}; }
+
+Reach missed(std::string device, std::string why) {
+  return {std::move(device), false, std::move(why), std::nullopt, std::nullopt};
+}
+
 ApiRequest sentTo(std::string id, std::vector<Reach> reach) {
   ApiRequest request;
   request.id = std::move(id);
@@ -21,7 +27,7 @@ ApiRequest sentTo(std::string id, std::vector<Reach> reach) {
   request.request = asked;
   request.reach = std::move(reach);
   for (const auto& each : request.reach) {
-    if (each.receives) request.delivered[each.device] = {DeviceDelivery::State::delivered, "shown as a banner", 1796981401};
+    if (each.receives) request.delivered[each.device] = {DeviceDelivery::State::delivered, "shown as a banner", 1796981401, std::nullopt};
   }
   request.completedAt = 1796981401;
   return request;
@@ -29,7 +35,7 @@ ApiRequest sentTo(std::string id, std::vector<Reach> reach) {
 
 TEST(NotificationStore, ReadsBackAsTheProviderDoes) {
   NotificationStore store;
-  auto& stored = store.add(sentTo("n-1", {{"1", true, ""}, {"2", false, R"(no external id "alice": it has "bob")"}}));
+  auto& stored = store.add(sentTo("n-1", {reached("1"), missed("2", R"(no external id "alice": it has "bob")")}));
   stored.delivered["1"].openedAt = 1796981402;
   const auto view = providerView(*store.find("n-1"), "playground-app");
   EXPECT_EQ(view.at("id"), "n-1");
@@ -47,9 +53,9 @@ TEST(NotificationStore, ReadsBackAsTheProviderDoes) {
 
 TEST(NotificationStore, CountsWhatIsOnItsWayAsRemaining) {
   NotificationStore store;
-  auto request = sentTo("n-1", {{"1", true, ""}, {"2", true, ""}, {"3", true, ""}});
+  auto request = sentTo("n-1", {reached("1"), reached("2"), reached("3")});
   request.delivered["2"] = {};
-  request.delivered["3"] = {DeviceDelivery::State::failed, "failed: device 3 crashed on the way"};
+  request.delivered["3"] = {DeviceDelivery::State::failed, "failed: device 3 crashed on the way", std::nullopt, std::nullopt};
   const auto view = providerView(store.add(std::move(request)), "playground-app");
   EXPECT_EQ(view.at("successful"), 1u);
   EXPECT_EQ(view.at("remaining"), 1u);
@@ -61,7 +67,7 @@ TEST(NotificationStore, ListsEveryDeviceWithWhetherItReceivedAndWhyNot) {
   auto request = sentTo("n-1", {{"1", true, "", "sub-1", "alice"}, {"2", false, "not opted in", "sub-2", std::nullopt},
                                 {"3", true, "", "sub-3", "carol"}});
   request.delivered["1"].openedAt = 1796981405;
-  request.delivered["3"] = {DeviceDelivery::State::failed, "failed: it ended"};
+  request.delivered["3"] = {DeviceDelivery::State::failed, "failed: it ended", std::nullopt, std::nullopt};
   const auto view = devicesView(store.add(std::move(request)));
   EXPECT_EQ(view, boost::json::parse(R"({"id": "n-1", "devices": [
     {"device": "1", "subscription_id": "sub-1", "external_id": "alice", "received": true, "why": null,
@@ -74,7 +80,7 @@ TEST(NotificationStore, ListsEveryDeviceWithWhetherItReceivedAndWhyNot) {
 
 TEST(NotificationStore, ShowsThePanelWhoWasReachedAndWhyTheOthersWereNot) {
   NotificationStore store;
-  const auto view = panelView(store.add(sentTo("n-1", {{"1", true, ""}, {"2", false, "not opted in"}})));
+  const auto view = panelView(store.add(sentTo("n-1", {reached("1"), missed("2", "not opted in")})));
   EXPECT_EQ(view.at("time"), "2026-12-11T09:30:00Z");
   EXPECT_EQ(view.at("targeting"), R"(external id "alice")");
   EXPECT_EQ(view.at("outcome"), "sent to 1 of 2 devices");
@@ -84,7 +90,7 @@ TEST(NotificationStore, ShowsThePanelWhoWasReachedAndWhyTheOthersWereNot) {
 
   // A reason shared by several devices is said once, with the devices it covers.
   const auto nobody = panelView(store.add(
-      sentTo("", {{"1", false, "not opted in"}, {"2", false, "no tag"}, {"3", false, "not opted in"}})));
+      sentTo("", {missed("1", "not opted in"), missed("2", "no tag"), missed("3", "not opted in")})));
   EXPECT_EQ(nobody.at("outcome"), "reached nobody: \"All included players are not subscribed\"");
   EXPECT_EQ(nobody.at("notReached"),
             boost::json::parse(R"([{"devices": ["1", "3"], "why": "not opted in"}, {"devices": ["2"], "why": "no tag"}])"));
@@ -98,9 +104,9 @@ TEST(NotificationStore, ShowsThePanelWhoWasReachedAndWhyTheOthersWereNot) {
 
 TEST(NotificationStore, ListsNotificationsNewestFirstWithoutTheOnesThatReachedNobody) {
   NotificationStore store;
-  store.add(sentTo("n-1", {{"1", true, ""}}));
-  store.add(sentTo("", {{"1", false, "not opted in"}}));
-  store.add(sentTo("n-3", {{"1", true, ""}}));
+  store.add(sentTo("n-1", {reached("1")}));
+  store.add(sentTo("", {missed("1", "not opted in")}));
+  store.add(sentTo("n-3", {reached("1")}));
   const auto list = providerList(store, "playground-app", 50, 0);
   EXPECT_EQ(list.at("total_count"), 2u);
   const auto& notifications = list.at("notifications").as_array();
@@ -120,7 +126,7 @@ TEST(NotificationStore, KeepsTheNewestRequestsOnly) {
 }
 
 ApiRequest toManyIds(std::string id, std::size_t ids) {
-  auto request = sentTo(std::move(id), {{"1", true, ""}});
+  auto request = sentTo(std::move(id), {reached("1")});
   for (std::size_t i = 0; i < ids; ++i) request.request->targeting.ids.push_back("user-" + std::to_string(100000 + i));
   return request;
 }

@@ -96,7 +96,7 @@ PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string ap
         answered(number, device, answer);
       }),
       panelTimer_(io) {
-  fleet_.onRecord([this](const std::string& device, std::string record) { records_.update(device, record); });
+  fleet_.onRecord([this](const std::string& device, const std::string& record) { records_.update(device, record); });
 }
 
 PushApi::~PushApi() { fleet_.onRecord(nullptr); }
