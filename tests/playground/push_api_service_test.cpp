@@ -200,7 +200,8 @@ TEST_F(PushApiTest, AScheduledNotificationKeepsItsIdAndItsTimeAndCanBeCanceled) 
   auto view = json(http::verb::get, "/notifications/" + laterId + "?app_id=playground-app");
   EXPECT_EQ(view.at("send_after"), readSendAfter(later).value());
   EXPECT_EQ(view.at("canceled"), false);
-  EXPECT_EQ(json(http::verb::get, "/requests").at("requests").as_array()[0].at("outcome"), "scheduled for " + later);
+  EXPECT_EQ(json(http::verb::get, "/requests").at("requests").as_array()[0].at("outcome"),
+            boost::json::value("scheduled for " + later));
 
   const auto canceled = call(http::verb::delete_, "/notifications/" + laterId + "?app_id=playground-app");
   EXPECT_EQ(canceled.status, 200u);
@@ -436,7 +437,8 @@ TEST_F(PushApiTest, OnTheHomeScreenANotificationWaitsInTheListAndTheBadgeFollows
   ASSERT_EQ(panel.at("waiting").as_array().size(), 2u);
   EXPECT_EQ(panel.at("waiting").as_array()[0].at("id"), first.c_str());
   EXPECT_EQ(panel.at("requests").as_array()[0].at("recipients"),
-            boost::json::parse(R"([{"device":"1","how":"waiting in the notification list (the tab shows the home screen)"}])"));
+            boost::json::parse(
+                R"js([{"device":"1","how":"waiting in the notification list (the tab shows the home screen)"}])js"));
   EXPECT_EQ(json(http::verb::get, "/notifications/" + first + "?app_id=playground-app").at("successful"), 1);
   // A tap takes it out of the list and counts.
   EXPECT_EQ(call(http::verb::post, "/opened?device=1", R"({"id":")" + first + R"("})").status, 200u);

@@ -22,6 +22,13 @@ SubscriptionRecord alice() {
   return device;
 }
 
+// A device whose SDK has not sent its record yet.
+SubscriptionRecord unknown() {
+  SubscriptionRecord device;
+  device.device = "1";
+  return device;
+}
+
 Targeting byIds(Targeting::Mode mode, std::vector<std::string> ids) {
   Targeting targeting;
   targeting.mode = mode;
@@ -116,10 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
              R"(app id differs: it runs "other-app", the request is for "playground-app")"},
         Case{"SdkNotStarted", segments({"All"}), [](auto& d) { d.sdkStarted = false; },
              "its app has not started the push SDK (the plugin is off, or the app waits for its launch)"},
-        Case{"NoRecordYet", segments({"All"}), [](auto& d) { d = SubscriptionRecord{.device = "1"}; },
+        Case{"NoRecordYet", segments({"All"}), [](auto& d) { d = unknown(); },
              "its push SDK has not told the push service of it yet"},
         Case{"CrashedBeforeItsRecord", segments({"All"}),
-             [](auto& d) { d = SubscriptionRecord{.device = "1", .crash = "it was killed by signal 9"}; },
+             [](auto& d) {
+               d = unknown();
+               d.crash = "it was killed by signal 9";
+             },
              "its app crashed before its push SDK told the push service of it (it was killed by signal 9)"},
         // A crashed app's record stands: its notifications wait in the phone's list.
         Case{"CrashedAfterItsRecord", segments({"All"}), [](auto& d) { d.crash = "it was killed by signal 9"; }, ""},
