@@ -103,10 +103,10 @@ TEST_F(PushApiTest, WithNoDeviceASendReachesNobodyAndARefusedOneChangesNothing) 
                 .status,
             400u);
   EXPECT_EQ(json(http::verb::get, "/notifications?app_id=playground-app").at("total_count"), 0);
-  // The panel lists both, the refused one with its reason.
+  // The panel lists both, newest first, the refused one with its reason.
   const auto panel = json(http::verb::get, "/requests");
   ASSERT_EQ(panel.at("requests").as_array().size(), 2u);
-  EXPECT_EQ(panel.at("requests").as_array()[1].at("errors").as_array().size(), 1u);
+  EXPECT_EQ(panel.at("requests").as_array()[0].at("errors").as_array().size(), 1u);
 }
 
 struct Refusal {
