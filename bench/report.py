@@ -38,6 +38,9 @@ GOALS = {
     "relaunch/p50": ("< 300 ms", lambda r: r["value"] < 300),
     "push_api/p50": ("<= 1.3 x floor", lambda r: r["ratio"] <= 1.3),
     "push_api/fan_out_16": ("<= 3 x push_api/p50", lambda r: r["ratio"] <= 3),
+    "push_api/answer_with_a_stopped_device": ("<= 2 x floor", lambda r: r["ratio"] <= 2),
+    "push_api/memory": ("<= 64 MB growth", lambda r: r["value"] <= r["floor"]),
+    "push_api/panel_page": ("<= 1 MB", lambda r: r["value"] <= r["floor"]),
 }
 
 

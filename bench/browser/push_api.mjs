@@ -2,13 +2,15 @@
 // real browser: from the start of POST /__pushwren/api/notifications until the banner is in the
 // device's tab, beside the same notification sent as a notificationWillDisplay step through POST
 // /__pushwren/steps (the floor: the path without the push API); and one request that reaches 16
-// devices, each in its own tab, until the last banner, beside that p50. Writes
-// build/bench/push_api.json with rows for bench/report.py:
-//   { "rows": [{ "name": "push_api/p50", ... }, { "name": "push_api/fan_out_16", ... }], ... }
+// devices, each in its own tab, until the last banner, beside that p50. Then, with the 16
+// devices: the create call's answer while one of them is stopped (SIGSTOP), beside it with none
+// stopped; and serve's memory over 1,000 sends of 2,000 external ids each, with the size of the
+// panel's largest page. Writes build/bench/push_api.json with rows for bench/report.py:
+//   { "rows": [{ "name": "push_api/p50", ... }, { "name": "push_api/fan_out_16", ... }, ...], ... }
 // The two single-device paths alternate, so that whatever the shell's lists grow to weighs on
 // both alike. scripts/bench.sh runs it against a Release build; alone it uses PUSHWREN_SIM or
 // build/bin/pushwren-sim.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { summary } from "./echo_floor.mjs";
@@ -20,6 +22,33 @@ const FAN_OUTS = 10;
 const DEVICES = 16;
 const BANNER_LIMIT_MS = 20000;
 const APP_ID = "playground-app";
+const ANSWERS = 50;
+const MEMORY_SENDS = 1000;
+const MEMORY_IDS = 2000;
+
+// The create call's time from here, to its answer; `externalIds` match no device, so only the
+// answer is measured.
+async function createCall(playground, externalIds) {
+  const started = performance.now();
+  const response = await fetch(new URL("api/notifications", playground.url), {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      app_id: APP_ID,
+      contents: { en: "bench" },
+      include_aliases: { external_id: externalIds },
+      target_channel: "push",
+    }),
+  });
+  await response.text();
+  if (!response.ok) throw new Error(`create: ${response.status}`);
+  return performance.now() - started;
+}
+
+function residentBytes(pid) {
+  const line = readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((each) => each.startsWith("VmRSS:"));
+  return Number(line.replace(/[^0-9]/g, "")) * 1024;
+}
 
 // In a shell: resolves with the time (one clock for every tab: its time origin plus now) at which
 // a banner titled `title` appears on the phone.
@@ -117,21 +146,59 @@ try {
   }
   const fanOut = summary({ times: fanOutTimes, total: 1 });
 
+  const answers = async () => {
+    const times = [];
+    for (let i = 0; i < ANSWERS; i++) times.push(await createCall(playground, ["nobody"]));
+    return summary({ times, total: 1 });
+  };
+  const noneStopped = await answers();
+  const devices = (await (await fetch(new URL("devices", playground.url))).json()).devices;
+  const stopped = devices[devices.length - 1].pid;
+  process.kill(stopped, "SIGSTOP");
+  let oneStopped;
+  try {
+    oneStopped = await answers();
+  } finally {
+    process.kill(stopped, "SIGCONT");
+  }
+
+  const ids = Array.from({ length: MEMORY_IDS }, (_, i) => `user-${i}`);
+  const before = residentBytes(playground.pid);
+  for (let i = 0; i < MEMORY_SENDS; i++) await createCall(playground, ids);
+  const growth = residentBytes(playground.pid) - before;
+  const page = await (await fetch(new URL("api/requests?device=1", playground.url))).text();
+  const pageBytes = Buffer.byteLength(page);
+
   const rows = [
     { name: "push_api/p50", value: api.p50, unit: "ms", floor: floor.p50, ratio: api.p50 / floor.p50 },
     { name: "push_api/fan_out_16", value: fanOut.p50, unit: "ms", floor: api.p50, ratio: fanOut.p50 / api.p50 },
+    {
+      name: "push_api/answer_with_a_stopped_device",
+      value: oneStopped.p99,
+      unit: "ms",
+      floor: noneStopped.p99,
+      ratio: oneStopped.p99 / noneStopped.p99,
+    },
+    { name: "push_api/memory", value: growth / 2 ** 20, unit: "MB", floor: 64, ratio: growth / 2 ** 20 / 64 },
+    { name: "push_api/panel_page", value: pageBytes / 1024, unit: "KB", floor: 1024, ratio: pageBytes / 1024 / 1024 },
   ];
   delete floor.callsPerSecond;
   delete api.callsPerSecond;
   delete fanOut.callsPerSecond;
   const out = join(repoRoot, "build/bench/push_api.json");
   mkdirSync(join(repoRoot, "build/bench"), { recursive: true });
-  writeFileSync(out, JSON.stringify({ rows, sends: SENDS, api, floor, fanOut, times, fanOutTimes }, null, 2) + "\n");
+  writeFileSync(
+    out,
+    JSON.stringify({ rows, sends: SENDS, api, floor, fanOut, times, fanOutTimes, noneStopped, oneStopped, growth, pageBytes }, null, 2) +
+      "\n",
+  );
   console.log(`| ${SENDS} sends each | p50 ms | p99 ms | mean ms |`);
   console.log("|---|---:|---:|---:|");
   console.log(`| push API, POST to banner | ${api.p50} | ${api.p99} | ${api.mean} |`);
   console.log(`| notificationWillDisplay step (floor) | ${floor.p50} | ${floor.p99} | ${floor.mean} |`);
   console.log(`| push API to ${DEVICES} devices, to the last banner (${FAN_OUTS} sends) | ${fanOut.p50} | ${fanOut.p99} | ${fanOut.mean} |`);
+  console.log(`| create call's answer, p99 of ${ANSWERS}, one of ${DEVICES} devices stopped | ${oneStopped.p99} | none stopped: ${noneStopped.p99} |`);
+  console.log(`| serve's RSS growth over ${MEMORY_SENDS} sends of ${MEMORY_IDS} ids | ${(growth / 2 ** 20).toFixed(1)} MB | largest panel page ${(pageBytes / 1024).toFixed(1)} KB |`);
   console.log(`written to ${out}`);
 } finally {
   await browser.close();

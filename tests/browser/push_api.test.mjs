@@ -198,6 +198,21 @@ test("tag filters, segments and a scheduled send", async () => {
   const request = alice.page.locator(".push-api-request", { hasText: "Level up" });
   await request.locator(".not-reached", { hasText: 'tag "level" is "3", the filter wants > 5' }).waitFor();
 
+  // A reason every device shares is said once, with the devices it covers.
+  const vip = await post("/notifications", {
+    app_id: APP_ID,
+    contents: { en: "VIP only" },
+    filters: [{ field: "tag", key: "vip", relation: "exists" }],
+  });
+  assert.deepEqual(vip.answer, { id: "", errors: ["All included players are not subscribed"] });
+  const shared = alice.page
+    .locator(".push-api-request", { hasText: "VIP only" })
+    .locator(".not-reached", { hasText: 'not reached: no tag "vip", the filter wants it to exist' });
+  await shared.waitFor();
+  assert.equal(await shared.count(), 1);
+  const covered = (await shared.textContent()).replace(/ not reached:.*/, "").replace(/^devices /, "").split(/, | and /);
+  assert.ok(covered.includes(alice.device) && covered.includes(bob.device), covered.join(" "));
+
   const inTwoSeconds = new Date(Date.now() + 2000).toISOString();
   const scheduled = await post("/api/v1/notifications", {
     app_id: APP_ID,

@@ -30,7 +30,8 @@ class DeviceProcessTest : public ::testing::Test {
     auto process = std::make_shared<DeviceProcess>(io, "device 9", liveness);
     const auto problem = process->start(script(text), {[this] { ready = true; },
                                                        [this](std::string message) { pages.push_back(std::move(message)); },
-                                                       [this](const std::string& why) { ended = why; }});
+                                                       [this](const std::string& why) { ended = why; },
+                                                       [this](std::string record) { records.push_back(std::move(record)); }});
     EXPECT_FALSE(problem) << *problem;
     return process;
   }
@@ -47,12 +48,13 @@ class DeviceProcessTest : public ::testing::Test {
   boost::asio::io_context io;
   bool ready = false;
   std::vector<std::string> pages;
+  std::vector<std::string> records;
   std::optional<std::string> ended;
 };
 
 TEST_F(DeviceProcessTest, PassesFramesBothWays) {
   // Answers each question with its own argument, then ends when its input does.
-  const auto process = start(R"(printf 'ready 0 - 0\npage 0 - 5\nhello' >&3
+  const auto process = start(R"(printf 'ready 0 - 0\npage 0 - 5\nhellorecord 0 - 2\n{}' >&3
     while read -r kind ask arg length; do
       body=$(head -c "$length")
       printf 'answer %s 200 %s\n%s' "$ask" "${#body}" "$body" >&3
@@ -62,6 +64,7 @@ TEST_F(DeviceProcessTest, PassesFramesBothWays) {
   runUntil([&] { return answer.has_value(); });
   EXPECT_TRUE(ready);
   EXPECT_EQ(pages, std::vector<std::string>{"hello"});
+  EXPECT_EQ(records, std::vector<std::string>{"{}"});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->arg, "200");
   EXPECT_EQ(answer->body, R"({"do":"launch"})");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/playground/push_api/notification_request.h"
+#include "sim/playground/push_api/targeting.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -26,7 +27,7 @@ TEST(NotificationRequest, ReadsTheHonouredFieldsAndNamesTheOthersAsIgnored) {
   EXPECT_EQ(request.title, "Titel");  // else the first language
   EXPECT_EQ(request.data, (boost::json::object{{"story", 7}}));
   EXPECT_EQ(request.url, "https://example.com/7");
-  EXPECT_EQ(request.badgeType, "Increase");
+  EXPECT_EQ(request.badgeType, BadgeType::increase);
   EXPECT_EQ(request.badgeCount, 2);
   EXPECT_EQ(request.targeting.mode, Targeting::Mode::externalIds);
   EXPECT_EQ(request.targeting.ids, (std::vector<std::string>{"alice", "bob"}));
@@ -44,6 +45,43 @@ TEST(NotificationRequest, ReadsFilterGroupsSeparatedByOr) {
   EXPECT_EQ(request.targeting.filterGroups[0].size(), 2u);
   EXPECT_EQ(request.targeting.filterGroups[0][0].value, "5");  // a number reads as the tag's text
   EXPECT_EQ(describeTargeting(request.targeting), R"(tags ("level" > "5" and "city" = "Lyon") OR "vip" exists)");
+}
+
+TEST(NotificationRequest, ReadsAndBetweenConditionsAsTheSameGroup) {
+  const auto request = accepted(R"({"app_id": "playground-app", "filters": [
+    {"field": "tag", "key": "level", "relation": ">", "value": 5}, {"operator": "AND"},
+    {"field": "tag", "key": "city", "relation": "=", "value": "Lyon"}]})");
+  ASSERT_EQ(request.targeting.filterGroups.size(), 1u);
+  ASSERT_EQ(request.targeting.filterGroups[0].size(), 2u);
+  EXPECT_EQ(request.targeting.filterGroups[0][0].relation, Relation::greater);
+  EXPECT_EQ(request.targeting.filterGroups[0][1].relation, Relation::equals);
+}
+
+TEST(NotificationRequest, ARequestUsingEveryHonouredFieldIgnoresNone) {
+  for (const auto* targeting : {R"("include_aliases": {"external_id": ["alice"]}, "target_channel": "push")",
+                                R"("include_subscription_ids": ["sub-1"])",
+                                R"("included_segments": ["All"], "excluded_segments": ["VIP"])",
+                                R"("filters": [{"field": "tag", "key": "a", "relation": "exists"}])"}) {
+    const auto request = accepted(std::string(R"({"app_id": "playground-app", "contents": {"en": "Hi"},
+      "headings": {"en": "Title"}, "data": {"a": 1}, "url": "https://example.com", "ios_badgeType": "SetTo",
+      "ios_badgeCount": 1, "send_after": "2026-12-11T09:30:00Z", )") + targeting + "}");
+    EXPECT_TRUE(request.ignoredFields.empty()) << targeting << ": " << request.ignoredFields.size();
+  }
+}
+
+TEST(NotificationRequest, TakesABadgeCountUpToItsBoundsAndRefusesOnePast) {
+  for (const std::int64_t count : {-1000000, 1000000}) {
+    const auto body = R"({"app_id": "playground-app", "included_segments": ["All"], "ios_badgeType": "SetTo",
+      "ios_badgeCount": )" + std::to_string(count) + "}";
+    EXPECT_EQ(accepted(body).badgeCount, count);
+  }
+  for (const std::int64_t count : {-1000001, 1000001}) {
+    const auto read = readNotificationRequest(R"({"app_id": "playground-app", "included_segments": ["All"],
+      "ios_badgeType": "SetTo", "ios_badgeCount": )" + std::to_string(count) + "}", kApp);
+    const auto* refused = std::get_if<RequestErrors>(&read);
+    ASSERT_NE(refused, nullptr) << count;
+    EXPECT_EQ(refused->errors, std::vector<std::string>{"ios_badgeCount must be between -1000000 and 1000000"});
+  }
 }
 
 struct Refused {

@@ -8,15 +8,24 @@ namespace {
 constexpr const char* kApp = "playground-app";
 
 // A device that receives whatever names it: logged in as "alice", level 3, subscribed.
-DeviceSnapshot alice() {
-  DeviceSnapshot device;
+SubscriptionRecord alice() {
+  SubscriptionRecord device;
   device.device = "1";
+  device.known = true;
+  device.sdkStarted = true;
   device.appId = kApp;
   device.externalId = "alice";
   device.tags = {{"level", "3"}, {"city", "Lyon"}};
   device.subscriptionId = "sub-a";
   device.permission = "granted";
   device.optedIn = true;
+  return device;
+}
+
+// A device whose SDK has not sent its record yet.
+SubscriptionRecord unknown() {
+  SubscriptionRecord device;
+  device.device = "1";
   return device;
 }
 
@@ -48,10 +57,16 @@ Targeting tags(std::vector<std::vector<TagFilter>> groups) {
   return targeting;
 }
 
+std::vector<std::string> numbered(const std::string& prefix, std::size_t count) {
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < count; ++i) ids.push_back(prefix + std::to_string(i));
+  return ids;
+}
+
 struct Case {
   const char* name;
   Targeting targeting;
-  std::function<void(DeviceSnapshot&)> change;
+  std::function<void(SubscriptionRecord&)> change;
   std::string why;  // empty: it receives
 };
 
@@ -67,7 +82,7 @@ TEST_P(Reaching, SaysWhoReceivesAndWhyTheOthersDoNot) {
   EXPECT_EQ(reach[0].why, GetParam().why);
 }
 
-const auto nothing = [](DeviceSnapshot&) {};
+const auto nothing = [](SubscriptionRecord&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Reaching,
@@ -84,21 +99,21 @@ INSTANTIATE_TEST_SUITE_P(
              R"(segment "VIP" is not known here: the playground's segments are "Subscribed Users", "Total Subscriptions" and "All")"},
         Case{"Excluded", segments({"All"}, {"Total Subscriptions"}), nothing,
              R"(excluded by segment "Total Subscriptions")"},
-        Case{"TagGreater", tags({{{"level", ">", "2"}}}), nothing, ""},
-        Case{"TagNotGreater", tags({{{"level", ">", "5"}}}), nothing, R"(tag "level" is "3", the filter wants > 5)"},
-        Case{"TagLess", tags({{{"level", "<", "10"}}}), nothing, ""},
-        Case{"TagNotANumber", tags({{{"city", ">", "5"}}}), nothing,
+        Case{"TagGreater", tags({{{"level", Relation::greater, "2"}}}), nothing, ""},
+        Case{"TagNotGreater", tags({{{"level", Relation::greater, "5"}}}), nothing, R"(tag "level" is "3", the filter wants > 5)"},
+        Case{"TagLess", tags({{{"level", Relation::less, "10"}}}), nothing, ""},
+        Case{"TagNotANumber", tags({{{"city", Relation::greater, "5"}}}), nothing,
              R"(tag "city" is "Lyon", not a number; the filter wants > 5)"},
-        Case{"TagEqual", tags({{{"city", "=", "Lyon"}}}), nothing, ""},
-        Case{"TagNotEqual", tags({{{"city", "!=", "Lyon"}}}), nothing, R"(tag "city" is "Lyon", the filter wants != Lyon)"},
-        Case{"TagMissing", tags({{{"vip", "=", "1"}}}), nothing, R"(no tag "vip", the filter wants = 1)"},
-        Case{"TagExists", tags({{{"vip", "exists", ""}}}), nothing, R"(no tag "vip", the filter wants it to exist)"},
-        Case{"TagNotExists", tags({{{"city", "not_exists", ""}}}), nothing,
+        Case{"TagEqual", tags({{{"city", Relation::equals, "Lyon"}}}), nothing, ""},
+        Case{"TagNotEqual", tags({{{"city", Relation::differs, "Lyon"}}}), nothing, R"(tag "city" is "Lyon", the filter wants != Lyon)"},
+        Case{"TagMissing", tags({{{"vip", Relation::equals, "1"}}}), nothing, R"(no tag "vip", the filter wants = 1)"},
+        Case{"TagExists", tags({{{"vip", Relation::exists, ""}}}), nothing, R"(no tag "vip", the filter wants it to exist)"},
+        Case{"TagNotExists", tags({{{"city", Relation::notExists, ""}}}), nothing,
              R"(tag "city" is "Lyon", the filter wants no such tag)"},
-        Case{"AllOfAGroup", tags({{{"city", "=", "Lyon"}, {"level", ">", "5"}}}), nothing,
+        Case{"AllOfAGroup", tags({{{"city", Relation::equals, "Lyon"}, {"level", Relation::greater, "5"}}}), nothing,
              R"(tag "level" is "3", the filter wants > 5)"},
-        Case{"AnyGroup", tags({{{"level", ">", "5"}}, {{"city", "=", "Lyon"}}}), nothing, ""},
-        Case{"NoGroup", tags({{{"level", ">", "5"}}, {{"city", "=", "Paris"}}}), nothing,
+        Case{"AnyGroup", tags({{{"level", Relation::greater, "5"}}, {{"city", Relation::equals, "Lyon"}}}), nothing, ""},
+        Case{"NoGroup", tags({{{"level", Relation::greater, "5"}}, {{"city", Relation::equals, "Paris"}}}), nothing,
              R"(tag "level" is "3", the filter wants > 5; nor: tag "city" is "Lyon", the filter wants = Paris)"},
         Case{"PermissionNotGranted", externalIds({"alice"}), [](auto& d) { d.permission = "prompt"; },
              R"(permission not granted (it is "prompt"))"},
@@ -106,7 +121,30 @@ INSTANTIATE_TEST_SUITE_P(
              "not opted in: its push subscription is off"},
         Case{"OtherApp", segments({"All"}), [](auto& d) { d.appId = "other-app"; },
              R"(app id differs: it runs "other-app", the request is for "playground-app")"},
-        Case{"Unreachable", segments({"All"}), [](auto& d) { d.unreachable = "its app crashed"; }, "its app crashed"},
+        Case{"SdkNotStarted", segments({"All"}), [](auto& d) { d.sdkStarted = false; },
+             "its app has not started the push SDK (the plugin is off, or the app waits for its launch)"},
+        Case{"NoRecordYet", segments({"All"}), [](auto& d) { d = unknown(); },
+             "its push SDK has not told the push service of it yet"},
+        Case{"CrashedBeforeItsRecord", segments({"All"}),
+             [](auto& d) {
+               d = unknown();
+               d.crash = "it was killed by signal 9";
+             },
+             "its app crashed before its push SDK told the push service of it (it was killed by signal 9)"},
+        // A crashed app's record stands: its notifications wait in the phone's list.
+        Case{"CrashedAfterItsRecord", segments({"All"}), [](auto& d) { d.crash = "it was killed by signal 9"; }, ""},
+        Case{"TagEqualIsNotGreater", tags({{{"level", Relation::greater, "3"}}}), nothing,
+             R"(tag "level" is "3", the filter wants > 3)"},
+        Case{"TagEqualIsNotLess", tags({{{"level", Relation::less, "3"}}}), nothing,
+             R"(tag "level" is "3", the filter wants < 3)"},
+        Case{"ManyExternalIds", externalIds(numbered("user-", 2000)), nothing,
+             R"(no external id among 2,000 asked (user-0, user-1, ... and 1,998 more): it has "alice")"},
+        Case{"ManySubscriptions", subscriptions(numbered("sub-", 3)), nothing,
+             R"(not subscription among 3 asked (sub-0, sub-1, ... and 1 more): its subscription is "sub-a")"},
+        Case{"LongId", externalIds({std::string(100, 'x')}), nothing,
+             "no external id \"" + std::string(64, 'x') + "…\": it has \"alice\""},
+        Case{"ManyGroups", tags(std::vector<std::vector<TagFilter>>(5, {{"level", Relation::greater, "5"}})), nothing,
+             R"(tag "level" is "3", the filter wants > 5; nor: tag "level" is "3", the filter wants > 5; nor: tag "level" is "3", the filter wants > 5; nor any of the 2 other groups)"},
         // A device that is not targeted says so before its permission: that is what to fix first.
         Case{"TargetingBeforePermission", externalIds({"bob"}), [](auto& d) { d.permission = "denied"; },
              R"(no external id "bob": it has "alice")"}),
@@ -121,6 +159,18 @@ TEST(Reach, GoesDeviceByDeviceInTheirOrder) {
   EXPECT_FALSE(reach[0].receives);
   EXPECT_EQ(reach[1].device, "2");
   EXPECT_TRUE(reach[1].receives);
+}
+
+TEST(Targeting, DescribesAFewIdsAndCountsTheRest) {
+  EXPECT_EQ(describeTargeting(externalIds({"alice"})), R"(external id "alice")");
+  EXPECT_EQ(describeTargeting(externalIds(numbered("user-", 2000))), R"(external ids "user-0", "user-1", ... and 1,998 more)");
+  EXPECT_EQ(describeTargeting(subscriptions({"a", "b"})), R"(subscriptions "a", "b")");
+  EXPECT_EQ(describeTargeting(tags(std::vector<std::vector<TagFilter>>(5, {{"level", Relation::exists, ""}}))),
+            R"(tags "level" exists OR "level" exists OR "level" exists OR 2 more groups)");
+  EXPECT_EQ(countText(0), "0");
+  EXPECT_EQ(countText(999), "999");
+  EXPECT_EQ(countText(1000), "1,000");
+  EXPECT_EQ(countText(1234567), "1,234,567");
 }
 
 }  // namespace

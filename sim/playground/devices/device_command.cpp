@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,11 +26,18 @@ constexpr int kFramesOut = 3;
 // The tab that shows this device, on the other side of the playground's pipe.
 class PipedPage final : public PageChannel {
  public:
-  explicit PipedPage(std::shared_ptr<FramePipe> pipe) : pipe_(std::move(pipe)) {}
-  void send(std::string message) override { pipe_->send({"page", 0, "-", std::move(message)}); }
+  // `beforeEach` runs before each message goes: what the page hears has reached the push
+  // service's record first.
+  PipedPage(std::shared_ptr<FramePipe> pipe, std::function<void()> beforeEach)
+      : pipe_(std::move(pipe)), beforeEach_(std::move(beforeEach)) {}
+  void send(std::string message) override {
+    beforeEach_();
+    pipe_->send({"page", 0, "-", std::move(message)});
+  }
 
  private:
   std::shared_ptr<FramePipe> pipe_;
+  std::function<void()> beforeEach_;
 };
 
 struct DeviceOptions {
@@ -96,6 +104,35 @@ void keepSayingAlive(boost::asio::steady_timer& timer, const std::shared_ptr<Fra
   });
 }
 
+// Sends the device's subscription record to the push service whenever it differs from the last
+// one sent, as an SDK keeps its provider current: the service targets by these records and never
+// asks a device before a send.
+class RecordSync {
+ public:
+  RecordSync(ReferenceHost& host, std::shared_ptr<FramePipe> pipe) : host_(host), pipe_(std::move(pipe)) {}
+  void sync() {
+    auto now = pushTargetState(host_);
+    if (now == last_) return;
+    last_ = now;
+    pipe_->send({"record", 0, "-", std::move(now)});
+  }
+
+ private:
+  ReferenceHost& host_;
+  std::shared_ptr<FramePipe> pipe_;
+  std::string last_;
+};
+
+// A page's own calls (login, tags, permission) change the record between frames too.
+void keepRecordCurrent(boost::asio::steady_timer& timer, RecordSync& record) {
+  timer.expires_after(std::chrono::milliseconds(100));
+  timer.async_wait([&timer, &record](boost::system::error_code ec) {
+    if (ec) return;
+    record.sync();
+    keepRecordCurrent(timer, record);
+  });
+}
+
 // The length of the session's file now, for the playground to read it from there.
 void answerSession(LiveDevice& device, std::string_view which,
                    const std::function<void(unsigned, std::string)>& answer) {
@@ -154,10 +191,14 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
   device.startPublishing();
 
   const auto pipe = std::make_shared<FramePipe>(io, kFramesIn, kFramesOut);
-  const auto page = std::make_shared<PipedPage>(pipe);
+  boost::asio::steady_timer recordTimer(io);
+  RecordSync record(sim.host(), pipe);
+  const auto page = std::make_shared<PipedPage>(pipe, [&record] { record.sync(); });
   std::string runner;
   boost::asio::steady_timer heartbeat(io);
-  const auto answer = [pipe](std::uint64_t ask, unsigned status, std::string body) {
+  const auto answer = [pipe, &record](std::uint64_t ask, unsigned status, std::string body) {
+    // What a step changed reaches the push service before the step's answer does.
+    record.sync();
     pipe->send({"answer", ask, std::to_string(status), std::move(body)});
   };
   pipe->start(
@@ -173,8 +214,6 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
           runner = device.openTab(page);
         } else if (frame.kind == "close") {
           if (!runner.empty()) device.closeTab(std::exchange(runner, {}));
-        } else if (frame.kind == "pushState") {
-          answer(frame.ask, 200, pushTargetState(sim.host()));
         } else if (frame.kind == "pushBadge") {
           const auto problem = applyNotificationBadge(sim.host(), frame.body);
           answer(frame.ask, problem.empty() ? 200 : 400, problem);
@@ -185,15 +224,19 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
         } else {
           err << "device " << options->id << ": a frame of unknown kind \"" << frame.kind << "\" ignored\n";
         }
+        record.sync();
       },
       [&](const std::string& why) {
         if (!why.empty()) err << "device " << options->id << ": the playground's pipe: " << why << '\n';
         heartbeat.cancel();
+        recordTimer.cancel();
         device.stop();
         pipe->close();
         io.stop();
       });
   pipe->send({"ready", 0, "-", ""});
+  record.sync();
+  keepRecordCurrent(recordTimer, record);
   keepSayingAlive(heartbeat, pipe);
   io.restart();
   io.run();

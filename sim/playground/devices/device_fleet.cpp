@@ -89,7 +89,12 @@ void DeviceFleet::start(Device& device, bool awaitRelaunch) {
                   auto* device = find(id);
                   if (device && device->shown) tell(*device, std::move(message));
                 },
-                [this, id, weak](const std::string& why) { ended(id, weak.lock(), why); }});
+                [this, id, weak](const std::string& why) { ended(id, weak.lock(), why); },
+                [this, id, weak](std::string record) {
+                  // A record from a process let go is not the device's any more.
+                  const auto* device = find(id);
+                  if (recordListener_ && device && device->process == weak.lock()) recordListener_(id, std::move(record));
+                }});
   if (problem) {
     device.crash = *problem;
     std::cerr << "playground: " << nameOf(id) << ": " << *problem << '\n';

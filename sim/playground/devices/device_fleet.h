@@ -15,6 +15,7 @@
 
 #include "sim/playground/devices/device_process.h"
 #include "sim/playground/devices/live_device.h"
+#include "sim/playground/devices/phone_state.h"
 #include "sim/playground/devices/session_file.h"
 #include "sim/playground/tab/tab_runner.h"
 
@@ -107,16 +108,22 @@ class DeviceFleet {
   // GET /__pushwren/devices: [{"id", "name", "state", "pid", "shown"}].
   std::string deviceList() const;
 
-  // For the push API (push_api/, device_fleet_push.cpp): each device with whether a tab shows it
-  // and why it crashed; a question to one device's process (StepAnswer as above, 404 for a device
-  // that does not exist, 409 for one that has crashed); a message to the tab that shows a device,
-  // or to every tab.
+  // For the push API (push_api/, device_fleet_push.cpp): each device with whether a tab shows it,
+  // whether that tab shows the home screen and why it crashed; the records its devices send
+  // (push_hooks.h), heard with the device's id; its phone (nullptr for no such device); a
+  // question to one device's process (StepAnswer as above, 404 for a device that does not exist,
+  // 409 for one that has crashed); a message to the tab that shows a device, or to every tab.
   struct DeviceView {
     std::string id;
     bool shown = false;
     std::optional<std::string> crash;
+    bool homeScreen = false;
   };
   std::vector<DeviceView> deviceViews() const;
+  void onRecord(std::function<void(const std::string& device, std::string record)> listener) {
+    recordListener_ = std::move(listener);
+  }
+  PhoneState* phone(const std::string& device);
   void askDevice(const std::string& device, Frame frame, std::function<void(StepAnswer)> answer);
   void tellTab(const std::string& device, std::string message);
   void tellEveryTab(const std::string& message);
@@ -139,6 +146,7 @@ class DeviceFleet {
     std::optional<std::string> crash;
     std::vector<std::string> crashOutput;
     std::function<void(std::optional<std::string>)> onReady;
+    PhoneState phone;
   };
 
   Device* find(std::string_view id);
@@ -163,6 +171,7 @@ class DeviceFleet {
   unsigned nextId_ = 1;
   std::vector<std::string> faults_;
   bool stopping_ = false;
+  std::function<void(const std::string&, std::string)> recordListener_;
 };
 
 }  // namespace pushwren::sim::playground

@@ -1,5 +1,5 @@
-// What the push API asks of the fleet: which devices there are, a question to one, a message to
-// the tabs.
+// What the push API asks of the fleet: which devices there are, their phones, a question to one,
+// a message to the tabs.
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -9,8 +9,15 @@ namespace pushwren::sim::playground {
 
 std::vector<DeviceFleet::DeviceView> DeviceFleet::deviceViews() const {
   std::vector<DeviceView> views;
-  for (const auto& [number, device] : devices_) views.push_back({device.id, device.shown, device.crash});
+  for (const auto& [number, device] : devices_) {
+    views.push_back({device.id, device.shown, device.crash, device.phone.homeScreen});
+  }
   return views;
+}
+
+PhoneState* DeviceFleet::phone(const std::string& id) {
+  auto* device = find(id);
+  return device ? &device->phone : nullptr;
 }
 
 void DeviceFleet::askDevice(const std::string& id, Frame frame, std::function<void(StepAnswer)> answer) {

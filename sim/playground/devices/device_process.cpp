@@ -199,6 +199,8 @@ void DeviceProcess::heard(Frame frame) {
     question(std::move(frame));
   } else if (frame.kind == "ready") {
     if (listener_.ready) listener_.ready();
+  } else if (frame.kind == "record") {
+    if (listener_.record) listener_.record(std::move(frame.body));
   }
 }
 

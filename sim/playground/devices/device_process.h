@@ -52,6 +52,8 @@ class DeviceProcess : public std::enable_shared_from_this<DeviceProcess> {
     std::function<void(std::string message)> page;
     // The process has ended: `why` as a person reads it ("it was killed by signal 9").
     std::function<void(const std::string& why)> ended;
+    // Its push subscription's record, changed.
+    std::function<void(std::string record)> record;
   };
 
   DeviceProcess(boost::asio::io_context& io, std::string name, Liveness liveness = {});

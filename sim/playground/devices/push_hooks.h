@@ -11,8 +11,9 @@ namespace pushwren::sim::playground {
 
 // What the playground's push API (push_api/) asks of a device's process, beside its steps.
 
-// The state the push service targets a device by, as JSON: {"appId", "initialized",
-// "externalId", "tags", "subscriptionId", "permission", "optedIn"}.
+// The record the push service targets a device by, as JSON: {"appId", "initialized",
+// "externalId", "tags", "subscriptionId", "permission", "optedIn"}. The device sends it whenever
+// it changes.
 std::string pushTargetState(ReferenceHost& host);
 
 // The home screen's badge as a notification's ios_badgeType sets it: {"type": "SetTo" |

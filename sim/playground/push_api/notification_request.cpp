@@ -105,8 +105,6 @@ std::optional<std::string> shownText(const json::object& languages) {
   return std::string(languages.begin()->value().get_string());
 }
 
-const std::string_view kRelations[] = {"=", "!=", ">", "<", "exists", "not_exists"};
-
 // filters: [{"field": "tag", "key": "level", "relation": ">", "value": "5"}, {"operator": "OR"}, ...]
 std::vector<std::vector<TagFilter>> readFilters(const json::array& filters, Reader& reader) {
   std::vector<std::vector<TagFilter>> groups(1);
@@ -146,16 +144,17 @@ std::vector<std::vector<TagFilter>> readFilters(const json::array& filters, Read
       reader.error(where + ": a tag filter needs a key");
       continue;
     }
-    if (!relation || std::find(std::begin(kRelations), std::end(kRelations), *relation) == std::end(kRelations)) {
+    const auto known = relation ? relationNamed(*relation) : std::nullopt;
+    if (!known) {
       reader.error(where + ": relation must be one of =, !=, >, <, exists, not_exists");
       continue;
     }
     made.key = *key;
-    made.relation = *relation;
-    if (made.relation != "exists" && made.relation != "not_exists") {
+    made.relation = *known;
+    if (takesValue(made.relation)) {
       const auto value = text("value");
       if (!value) {
-        reader.error(where + ": relation \"" + made.relation + "\" needs a value (a string or a number)");
+        reader.error(where + ": relation \"" + *relation + "\" needs a value (a string or a number)");
         continue;
       }
       made.value = *value;
@@ -240,13 +239,19 @@ void readTargeting(Reader& reader, NotificationRequest& request) {
   }
 }
 
-std::string quotedList(const std::vector<std::string>& items) {
-  std::string text;
-  for (const auto& item : items) text += (text.empty() ? "" : ", ") + json::serialize(json::value(item));
-  return text;
-}
-
 }  // namespace
+
+std::string_view badgeTypeName(BadgeType type) {
+  switch (type) {
+    case BadgeType::none:
+      return "None";
+    case BadgeType::setTo:
+      return "SetTo";
+    case BadgeType::increase:
+      return "Increase";
+  }
+  return "None";
+}
 
 std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::string_view body, std::string_view appId) {
   boost::system::error_code ec;
@@ -271,10 +276,12 @@ std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::st
   request.data = reader.object("data");
   request.url = reader.string("url");
   if (const auto type = reader.string("ios_badgeType")) {
-    if (*type != "None" && *type != "SetTo" && *type != "Increase") {
+    const BadgeType types[] = {BadgeType::none, BadgeType::setTo, BadgeType::increase};
+    const auto* named = std::find_if(std::begin(types), std::end(types), [&](BadgeType each) { return badgeTypeName(each) == *type; });
+    if (named == std::end(types)) {
       errors.errors.push_back(R"(ios_badgeType must be "None", "SetTo" or "Increase", not ")" + *type + "\"");
     } else {
-      request.badgeType = *type;
+      request.badgeType = *named;
     }
   }
   if (const auto count = reader.integer("ios_badgeCount")) {
@@ -284,8 +291,8 @@ std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::st
       request.badgeCount = *count;
     }
   }
-  if (request.badgeType != "None" && !reader.field("ios_badgeCount")) {
-    errors.errors.push_back("ios_badgeType \"" + request.badgeType + "\" needs ios_badgeCount");
+  if (request.badgeType != BadgeType::none && !reader.field("ios_badgeCount")) {
+    errors.errors.push_back("ios_badgeType \"" + std::string(badgeTypeName(request.badgeType)) + "\" needs ios_badgeCount");
   }
   if (const auto after = reader.string("send_after")) {
     request.sendAfter = readSendAfter(*after);
@@ -301,39 +308,6 @@ std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::st
     if (!honoured(key)) request.ignoredFields.emplace_back(key);
   }
   return request;
-}
-
-std::string describeTargeting(const Targeting& targeting) {
-  switch (targeting.mode) {
-    case Targeting::Mode::externalIds:
-      return (targeting.ids.size() == 1 ? "external id " : "external ids ") + quotedList(targeting.ids);
-    case Targeting::Mode::subscriptionIds:
-      return (targeting.ids.size() == 1 ? "subscription " : "subscriptions ") + quotedList(targeting.ids);
-    case Targeting::Mode::segments: {
-      auto text = (targeting.includedSegments.size() == 1 ? "segment " : "segments ") +
-                  quotedList(targeting.includedSegments);
-      if (!targeting.excludedSegments.empty()) text += " but not " + quotedList(targeting.excludedSegments);
-      return text;
-    }
-    case Targeting::Mode::filters: {
-      std::string text = "tags ";
-      for (std::size_t g = 0; g < targeting.filterGroups.size(); ++g) {
-        if (g != 0) text += " OR ";
-        const auto& group = targeting.filterGroups[g];
-        if (targeting.filterGroups.size() > 1 && group.size() > 1) text += "(";
-        for (std::size_t i = 0; i < group.size(); ++i) {
-          if (i != 0) text += " and ";
-          text += json::serialize(json::value(group[i].key)) + " " + group[i].relation;
-          if (!group[i].value.empty() || (group[i].relation != "exists" && group[i].relation != "not_exists")) {
-            text += " " + json::serialize(json::value(group[i].value));
-          }
-        }
-        if (targeting.filterGroups.size() > 1 && group.size() > 1) text += ")";
-      }
-      return text;
-    }
-  }
-  return {};
 }
 
 }  // namespace pushwren::sim::playground

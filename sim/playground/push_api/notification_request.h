@@ -11,13 +11,22 @@
 
 namespace pushwren::sim::playground {
 
+// How a tag filter compares: =, !=, >, <, exists and not_exists; the last two take no value.
+enum class Relation { equals, differs, greater, less, exists, notExists };
+std::string_view relationName(Relation relation);
+std::optional<Relation> relationNamed(std::string_view name);
+bool takesValue(Relation relation);
+
 // One condition on a device's tags: {"field": "tag", "key": "level", "relation": ">", "value": "5"}.
-// The relations are =, !=, >, <, exists and not_exists; the last two have no value.
 struct TagFilter {
   std::string key;
-  std::string relation;
+  Relation relation = Relation::equals;
   std::string value;
 };
+
+// What a notification does to the home screen's badge (ios_badgeType): None, SetTo, Increase.
+enum class BadgeType { none, setTo, increase };
+std::string_view badgeTypeName(BadgeType type);
 
 // Who a create-notification request is for: exactly one of these modes.
 struct Targeting {
@@ -39,7 +48,7 @@ struct NotificationRequest {
   std::optional<std::string> title;
   std::optional<boost::json::object> data;
   std::optional<std::string> url;
-  std::string badgeType = "None";  // None, SetTo, Increase
+  BadgeType badgeType = BadgeType::none;
   std::int64_t badgeCount = 0;
   std::optional<std::int64_t> sendAfter;  // Unix seconds
   Targeting targeting;
@@ -55,7 +64,5 @@ struct RequestErrors {
 // is acted on.
 std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::string_view body, std::string_view appId);
 
-// The targeting as a person reads it: `external id "alice"`, `segments "Subscribed Users"`, ...
-std::string describeTargeting(const Targeting& targeting);
 
 }  // namespace pushwren::sim::playground

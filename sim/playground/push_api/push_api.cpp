@@ -1,5 +1,6 @@
 #include "sim/playground/push_api/push_api.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <utility>
@@ -16,8 +17,11 @@ namespace {
 
 constexpr std::string_view kNobody = "All included players are not subscribed";
 constexpr std::size_t kMostListed = 50;
-constexpr std::size_t kMostWaiting = 100;
 constexpr std::chrono::milliseconds kPanelDelay{50};
+// A refused request is answered, and kept for the panel, with a few short reasons.
+constexpr std::size_t kMostErrors = 5;
+constexpr std::size_t kLongestError = 300;
+constexpr std::size_t kLongestOutcome = 300;
 constexpr std::chrono::milliseconds kLatestSchedule{std::int64_t{366} * 24 * 3600 * 1000};
 
 PushApi::Answer errors(unsigned status, std::vector<std::string> texts) {
@@ -42,57 +46,33 @@ std::size_t count(const std::optional<std::string>& text, std::size_t fallback) 
   return ec == std::errc() && end == text->data() + text->size() ? number : fallback;
 }
 
-json::value optionalText(const std::optional<std::string>& text) {
-  return text ? json::value(*text) : json::value(nullptr);
+// At most `longest` bytes of `text`, cut on a character's first byte.
+std::string cut(std::string text, std::size_t longest) {
+  if (text.size() <= longest) return text;
+  auto at = longest;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  text.resize(at);
+  return text + "…";
+}
+
+std::vector<std::string> shortErrors(const std::vector<std::string>& all) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < all.size() && i < kMostErrors; ++i) kept.push_back(cut(all[i], kLongestError));
+  if (all.size() > kMostErrors) kept.push_back("... and " + countText(all.size() - kMostErrors) + " more problems");
+  return kept;
+}
+
+// What a device's refusal says, from its {"error": ...} body.
+std::string refusalText(const StepAnswer& answer) {
+  boost::system::error_code ec;
+  const auto parsed = json::parse(answer.body, ec);
+  const auto* error = !ec && parsed.is_object() ? parsed.get_object().if_contains("error") : nullptr;
+  return cut(error && error->is_string() ? std::string(error->get_string()) : answer.body, kLongestOutcome);
 }
 
 std::optional<std::string> textField(const json::object& fields, std::string_view key) {
   const auto* value = fields.if_contains(key);
   return value && value->is_string() ? std::optional<std::string>(value->get_string()) : std::nullopt;
-}
-
-DeviceSnapshot snapshotOf(const std::string& device, const StepAnswer& answer) {
-  DeviceSnapshot snapshot;
-  snapshot.device = device;
-  boost::system::error_code ec;
-  const auto parsed = json::parse(answer.body, ec);
-  const auto* fields = !ec ? parsed.if_object() : nullptr;
-  if (answer.status != 200 || !fields) {
-    snapshot.unreachable = "its app could not be asked: " + answer.body;
-    return snapshot;
-  }
-  snapshot.appId = textField(*fields, "appId");
-  snapshot.externalId = textField(*fields, "externalId");
-  snapshot.subscriptionId = textField(*fields, "subscriptionId");
-  snapshot.permission = textField(*fields, "permission").value_or("");
-  if (const auto* tags = fields->if_contains("tags"); tags && tags->is_object()) snapshot.tags = tags->get_object();
-  const auto* optedIn = fields->if_contains("optedIn");
-  snapshot.optedIn = optedIn && optedIn->is_bool() && optedIn->get_bool();
-  const auto* initialized = fields->if_contains("initialized");
-  if (!(initialized && initialized->is_bool() && initialized->get_bool())) {
-    snapshot.unreachable = "its app has not initialized the push SDK (the plugin is off, or the app waits for its launch)";
-  }
-  return snapshot;
-}
-
-// What a notification is to the tab that shows it: enough to list, draw and tap it.
-json::object forTheTab(const ApiRequest& request) {
-  const auto& asked = *request.request;
-  return {{"id", request.id},
-          {"title", optionalText(asked.title)},
-          {"body", optionalText(asked.body)},
-          {"additionalData", asked.data ? json::value(*asked.data) : json::value(nullptr)},
-          {"url", optionalText(asked.url)}};
-}
-
-// The step that shows or taps it, with what a person sees of it.
-json::object stepFor(std::string_view kind, const ApiRequest& request) {
-  const auto& asked = *request.request;
-  json::object step{{"do", kind}};
-  if (asked.title) step["title"] = *asked.title;
-  if (asked.body) step["body"] = *asked.body;
-  if (asked.data) step["additionalData"] = *asked.data;
-  return step;
 }
 
 // What became of a foreground notification, from the lines its step made.
@@ -112,39 +92,68 @@ PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string ap
       fleet_(fleet),
       appId_(std::move(appId)),
       clock_(clock ? std::move(clock) : Clock(systemMillis)),
-      panelTimer_(io) {}
+      delivery_(fleet, [this](std::uint64_t number, const std::string& device, const StepAnswer& answer) {
+        answered(number, device, answer);
+      }),
+      panelTimer_(io) {
+  fleet_.onRecord([this](const std::string& device, const std::string& record) { records_.update(device, record); });
+}
+
+PushApi::~PushApi() { fleet_.onRecord(nullptr); }
 
 void PushApi::handle(http::verb method, std::string_view target, const std::string& body,
                      std::function<void(Answer)> answer) {
   const auto parsed = boost::urls::parse_origin_form(target.empty() ? "/" : target);
-  if (!parsed) return answer(errors(400, {"not a path: " + std::string(target)}));
+  if (!parsed) return answer(errors(400, {"not a path: " + cut(std::string(target), kLongestError)}));
   std::string path = parsed->path();
   if (path.starts_with("/api/v1/")) path.erase(0, std::string_view("/api/v1").size());
+  const auto shownPath = cut(path, kLongestError);
   const auto wrongMethod = [&](std::string_view allowed) {
-    answer(errors(405, {std::string(kPrefix) + path + " answers " + std::string(allowed) + " only"}));
+    answer(errors(405, {std::string(kPrefix) + shownPath + " answers " + std::string(allowed) + " only"}));
   };
   const auto device = parameter(*parsed, "device").value_or("");
+  const auto wrongApp = [&] {
+    if (parameter(*parsed, "app_id") == appId_) return false;
+    answer(errors(400, {"app_id must be this playground's: \"" + appId_ + "\""}));
+    return true;
+  };
 
   if (path == "/notifications") {
     if (method == http::verb::post) return create(body, std::move(answer));
     if (method != http::verb::get) return wrongMethod("GET and POST");
-    const auto app = parameter(*parsed, "app_id");
-    if (app != appId_) return answer(errors(400, {"app_id must be this playground's: \"" + appId_ + "\""}));
+    if (wrongApp()) return;
     const auto limit = std::min(count(parameter(*parsed, "limit"), kMostListed), kMostListed);
     return answer({200, json::serialize(providerList(store_, appId_, limit, count(parameter(*parsed, "offset"), 0)))});
   }
   if (path.starts_with("/notifications/")) {
-    if (method != http::verb::get) return wrongMethod("GET");
-    const auto id = path.substr(std::string_view("/notifications/").size());
-    const auto app = parameter(*parsed, "app_id");
-    if (app != appId_) return answer(errors(400, {"app_id must be this playground's: \"" + appId_ + "\""}));
+    auto id = path.substr(std::string_view("/notifications/").size());
+    const bool devices = id.ends_with("/devices");
+    if (devices) id.resize(id.size() - std::string_view("/devices").size());
+    if (devices ? method != http::verb::get : method != http::verb::get && method != http::verb::delete_) {
+      return wrongMethod(devices ? "GET" : "GET and DELETE");
+    }
+    if (wrongApp()) return;
+    if (method == http::verb::delete_) return answer(cancel(id));
     const auto* found = store_.find(id);
-    if (!found) return answer(errors(404, {"Could not find notification with id \"" + id + "\""}));
-    return answer({200, json::serialize(providerView(*found, appId_))});
+    if (!found) return answer(errors(404, {"Could not find notification with id \"" + cut(id, kLongestError) + "\""}));
+    return answer({200, json::serialize(devices ? devicesView(*found) : providerView(*found, appId_))});
+  }
+  if (path.starts_with("/apps/")) {
+    const auto rest = std::string_view(path).substr(std::string_view("/apps/").size());
+    const auto slash = rest.find('/');
+    constexpr std::string_view kUsers = "/users/by/external_id/";
+    if (slash != std::string_view::npos && rest.substr(slash).starts_with(kUsers)) {
+      if (method != http::verb::get) return wrongMethod("GET");
+      if (rest.substr(0, slash) != appId_) {
+        return answer(errors(400, {"app " + cut(std::string(rest.substr(0, slash)), kLongestError) +
+                                   " is not this playground's: use \"" + appId_ + "\""}));
+      }
+      return answer(user(std::string(rest.substr(slash + kUsers.size()))));
+    }
   }
   if (path == "/requests") {
     if (method != http::verb::get) return wrongMethod("GET");
-    return answer(panelAnswer(device));
+    return answer(panelAnswer(device, count(parameter(*parsed, "before"), 0)));
   }
   if (path == "/screen") {
     if (method != http::verb::post) return wrongMethod("POST");
@@ -154,7 +163,7 @@ void PushApi::handle(http::verb method, std::string_view target, const std::stri
     if (method != http::verb::post) return wrongMethod("POST");
     return opened(device, body, std::move(answer));
   }
-  answer(errors(404, {std::string(kPrefix) + path + " is not part of the push API: POST " + std::string(kPrefix) +
+  answer(errors(404, {std::string(kPrefix) + shownPath + " is not part of the push API: POST " + std::string(kPrefix) +
                       "/notifications sends one"}));
 }
 
@@ -163,9 +172,11 @@ void PushApi::create(const std::string& body, std::function<void(Answer)> answer
   ApiRequest request;
   request.receivedAt = clock_();
   if (auto* refused = std::get_if<RequestErrors>(&read)) {
-    request.errors = refused->errors;
+    // The panel shows why, in a few words; nothing of the request itself is kept.
+    request.errors = shortErrors(refused->errors);
+    auto texts = request.errors;
     showInPanel(store_.add(std::move(request)));
-    return answer(errors(400, std::move(refused->errors)));
+    return answer(errors(400, std::move(texts)));
   }
   request.request = std::move(std::get<NotificationRequest>(read));
   request.id = boost::uuids::to_string(ids_());
@@ -174,23 +185,16 @@ void PushApi::create(const std::string& body, std::function<void(Answer)> answer
     if (*sendAfter * 1000 - request.receivedAt > kLatestSchedule.count()) {
       return answer(errors(400, {"send_after is more than a year away"}));
     }
-    if (scheduled_.size() >= NotificationStore::kKept) {
-      return answer(errors(400, {"too many notifications are scheduled already (" +
-                                 std::to_string(scheduled_.size()) + "): send this one later"}));
-    }
     request.scheduled = true;
+    if (const auto full = store_.roomToSchedule(approximateBytes(request))) return answer(errors(400, {*full}));
     auto& stored = store_.add(std::move(request));
     schedule(stored.number, *sendAfter * 1000);
     showInPanel(stored);
     return answer({200, json::serialize(json::object{{"id", stored.id}, {"external_id", nullptr}})});
   }
-  const auto number = store_.add(std::move(request)).number;
-  sendOut(number, [answer = std::move(answer)](const ApiRequest& sent) {
-    if (sent.id.empty()) {
-      return answer({200, json::serialize(json::object{{"id", ""}, {"errors", json::array{kNobody}}})});
-    }
-    answer({200, json::serialize(json::object{{"id", sent.id}, {"external_id", nullptr}})});
-  });
+  const auto id = sendOut(store_.add(std::move(request)).number);
+  if (id.empty()) return answer({200, json::serialize(json::object{{"id", ""}, {"errors", json::array{kNobody}}})});
+  answer({200, json::serialize(json::object{{"id", id}, {"external_id", nullptr}})});
 }
 
 void PushApi::schedule(std::uint64_t number, std::int64_t atMillis) {
@@ -199,143 +203,68 @@ void PushApi::schedule(std::uint64_t number, std::int64_t atMillis) {
   timer->async_wait([this, number](boost::system::error_code ec) {
     if (ec) return;
     scheduled_.erase(number);
-    sendOut(number, [](const ApiRequest&) {});
+    sendOut(number);
   });
   scheduled_[number] = std::move(timer);
 }
 
-// The devices' states as they come in for one send.
-struct PushApi::Gathering {
-  explicit Gathering(boost::asio::io_context& io) : limit(io) {}
-  std::vector<DeviceSnapshot> snapshots;
-  std::set<std::string> shown;
-  std::size_t left = 0;
-  bool over = false;
-  boost::asio::steady_timer limit;
-};
-
-// Asks every device for its state, all at once, then targets them all with the same picture. A
-// device let go while it is asked never answers: past the limit it counts as not reached.
-void PushApi::sendOut(std::uint64_t number, const std::function<void(const ApiRequest&)>& done) {
-  const auto views = fleet_.deviceViews();
-  auto gathering = std::make_shared<Gathering>(io_);
-  gathering->snapshots.resize(views.size());
-  // One more than the devices: the last count is taken once every question has gone out, since
-  // an answer may come at once.
-  gathering->left = views.size() + 1;
-  const auto finish = [this, number, gathering, done] {
-    if (gathering->over) return;
-    gathering->over = true;
-    gathering->limit.cancel();
-    targetAndDeliver(number, gathering->snapshots, gathering->shown, done);
-  };
-  const auto oneIn = [gathering, finish] {
-    if (--gathering->left == 0) finish();
-  };
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    const auto& view = views[i];
-    auto& snapshot = gathering->snapshots[i];
-    snapshot.device = view.id;
-    snapshot.unreachable = "its app did not answer";
-    // A tab that shows a crashed app shows no web view: what arrives waits in the list.
-    if (view.shown && !view.crash) gathering->shown.insert(view.id);
-    if (view.crash) {
-      // The service knows a device whose app has ended as it last saw it; the notification
-      // waits in its list, and a tap starts the app from it.
-      const auto known = lastKnown_.find(view.id);
-      if (known != lastKnown_.end()) {
-        snapshot = known->second;
-      } else {
-        snapshot.unreachable = "its app crashed before the push service knew it (" + *view.crash + ")";
-      }
-      oneIn();
-      continue;
-    }
-    fleet_.askDevice(view.id, {"pushState", 0, "-", ""}, [this, gathering, i, id = view.id, oneIn](const StepAnswer& answer) {
-      if (gathering->over) return;
-      gathering->snapshots[i] = snapshotOf(id, answer);
-      if (!gathering->snapshots[i].unreachable) lastKnown_[id] = gathering->snapshots[i];
-      oneIn();
-    });
-  }
-  gathering->limit.expires_after(Liveness::kSilenceLimit + std::chrono::seconds(2));
-  gathering->limit.async_wait([finish](boost::system::error_code ec) {
-    if (!ec) finish();
-  });
-  oneIn();
-}
-
-// What each device a request reaches is sent, made once for all of them.
-struct PushApi::Outgoing {
-  json::object notification;
-  std::string waitingMessage;
-  std::string foregroundMessage;
-  std::string step;
-  std::optional<std::string> badge;
-};
-
-void PushApi::targetAndDeliver(std::uint64_t number, const std::vector<DeviceSnapshot>& devices,
-                        const std::set<std::string>& shown, const std::function<void(const ApiRequest&)>& done) {
+// Targets the devices' records as they are now and sends it on its way; returns its id, empty
+// when it reached nobody.
+std::string PushApi::sendOut(std::uint64_t number) {
   auto* request = store_.byNumber(number);
-  // Pushed out of the store by newer requests while its devices were asked: it went nowhere.
-  if (!request) return done(ApiRequest{});
-  request->reach = reachOf(request->request->targeting, appId_, devices);
+  if (!request) return {};
+  const auto records = records_.current(fleet_.deviceViews());
+  request->reach = reachOf(request->request->targeting, appId_, records);
   const bool wasScheduled = std::exchange(request->scheduled, false);
   request->completedAt = clock_() / 1000;
-  bool anyone = false;
-  std::optional<Outgoing> outgoing;
-  for (const auto& each : request->reach) {
-    if (!each.receives) continue;
-    anyone = true;
-    if (!outgoing) outgoing = outgoingFor(*request);
-    deliverTo(*request, *outgoing, each.device, shown.contains(each.device));
-  }
+  delivery_.deliver(*request, records, clock_() / 1000);
   // The provider makes no notification of a request sent right away that reaches nobody; one
   // scheduled earlier keeps the id it was given.
-  if (!anyone && !wasScheduled) request->id.clear();
-  done(*request);
+  if (request->delivered.empty() && !wasScheduled) request->id.clear();
+  auto id = request->id;
+  showInPanel(*request);
+  // Its reasons and deliveries count from now on; room may be made for them.
+  store_.changed(*request);
+  return id;
+}
+
+void PushApi::answered(std::uint64_t number, const std::string& device, const StepAnswer& answer) {
+  auto* request = store_.byNumber(number);
+  if (!request) return;
+  auto& delivery = request->delivered[device];
+  if (neverArrived(answer)) {
+    delivery.state = DeviceDelivery::State::failed;
+    delivery.how = "failed: " + refusalText(answer);
+  } else {
+    delivery.state = DeviceDelivery::State::delivered;
+    delivery.how = cut(foregroundOutcome(answer), kLongestOutcome);
+    delivery.deliveredAt = clock_() / 1000;
+  }
   showInPanel(*request);
 }
 
-PushApi::Outgoing PushApi::outgoingFor(const ApiRequest& request) {
-  const auto& asked = *request.request;
-  Outgoing outgoing;
-  outgoing.notification = forTheTab(request);
-  outgoing.waitingMessage = json::serialize(
-      json::object{{"type", "pushApi"}, {"event", "waiting"}, {"notification", outgoing.notification}});
-  outgoing.foregroundMessage = json::serialize(
-      json::object{{"type", "pushApi"}, {"event", "foreground"}, {"notification", outgoing.notification}});
-  outgoing.step = json::serialize(stepFor("notificationWillDisplay", request));
-  if (asked.badgeType != "None") {
-    outgoing.badge = json::serialize(json::object{{"type", asked.badgeType}, {"count", asked.badgeCount}});
+PushApi::Answer PushApi::cancel(const std::string& id) {
+  auto* request = store_.find(id);
+  if (!request) return errors(404, {"Could not find notification with id \"" + cut(id, kLongestError) + "\""});
+  if (!request->scheduled) {
+    return errors(400, {request->canceled ? "Notification has already been canceled"
+                                          : "Notification has already been sent to all recipients"});
   }
-  return outgoing;
+  scheduled_.erase(request->number);
+  request->scheduled = false;
+  request->canceled = true;
+  showInPanel(*request);
+  return {200, json::serialize(json::object{{"success", true}})};
 }
 
-void PushApi::deliverTo(ApiRequest& request, const Outgoing& outgoing, const std::string& device, bool shown) {
-  const auto ignore = [](const StepAnswer&) {};
-  if (outgoing.badge) fleet_.askDevice(device, {"pushBadge", 0, "-", *outgoing.badge}, ignore);
-  if (!shown || onHomeScreen_.contains(device)) {
-    auto& list = waiting_[device];
-    list.push_back(outgoing.notification);
-    // A phone's list keeps the newest; a backend sending in a loop must not grow it without end.
-    if (list.size() > kMostWaiting) list.erase(list.begin());
-    fleet_.tellTab(device, outgoing.waitingMessage);
-    request.delivered[device] = shown ? "waiting in the notification list (the tab shows the home screen)"
-                                      : "waiting in the notification list (no tab shows the device)";
-    return;
+PushApi::Answer PushApi::user(const std::string& externalId) {
+  records_.current(fleet_.deviceViews());
+  const auto found = records_.withExternalId(externalId);
+  if (found.empty()) {
+    return errors(404, {"User not found: no device has logged in as external id \"" + cut(externalId, kLongestError) +
+                        "\""});
   }
-  request.delivered[device] = kOnItsWay;
-  // The tab hears which notification it is before the step's lines reach it, so a tap on its
-  // banner is counted for this one.
-  fleet_.tellTab(device, outgoing.foregroundMessage);
-  fleet_.askDevice(device, {"steps", 0, "api", outgoing.step},
-                   [this, number = request.number, device](const StepAnswer& answer) {
-                     auto* request = store_.byNumber(number);
-                     if (!request) return;
-                     request->delivered[device] = foregroundOutcome(answer);
-                     showInPanel(*request);
-                   });
+  return {200, json::serialize(userView(externalId, found))};
 }
 
 void PushApi::screen(const std::string& device, const std::string& body, const std::function<void(Answer)>& answer) {
@@ -345,11 +274,9 @@ void PushApi::screen(const std::string& device, const std::string& body, const s
   if (!home || !home->is_bool() || device.empty()) {
     return answer(errors(400, {"POST /screen?device=ID takes {\"home\": true or false}"}));
   }
-  if (home->get_bool()) {
-    onHomeScreen_.insert(device);
-  } else {
-    onHomeScreen_.erase(device);
-  }
+  auto* phone = fleet_.phone(device);
+  if (!phone) return answer(errors(404, {"no device \"" + cut(device, kLongestError) + "\""}));
+  phone->homeScreen = home->get_bool();
   answer({200, "{}"});
 }
 
@@ -359,10 +286,11 @@ void PushApi::opened(const std::string& device, const std::string& body, std::fu
   const auto id = !ec && parsed.is_object() ? textField(parsed.get_object(), "id") : std::nullopt;
   if (!id || device.empty()) return answer(errors(400, {"POST /opened?device=ID takes {\"id\": a notification's id}"}));
   auto* request = store_.find(*id);
-  if (!request) return answer(errors(404, {"Could not find notification with id \"" + *id + "\""}));
-  auto& list = waiting_[device];
-  std::erase_if(list, [&](const json::object& each) { return each.at("id") == json::value(*id); });
-  request->tappedOn.insert(device);
+  if (!request) return answer(errors(404, {"Could not find notification with id \"" + cut(*id, kLongestError) + "\""}));
+  if (auto* phone = fleet_.phone(device)) phone->remove(*id);
+  if (const auto delivery = request->delivered.find(device); delivery != request->delivered.end()) {
+    if (!delivery->second.openedAt) delivery->second.openedAt = clock_() / 1000;
+  }
   showInPanel(*request);
   // The app hears of the tap; its launch URL is the SDK's to open, in the phone's browser, which
   // the playground does not have: the tab says where the phone would go.
@@ -381,24 +309,42 @@ void PushApi::opened(const std::string& device, const std::string& body, std::fu
     relaunch["notification"] = request->request->data ? *request->request->data : json::object();
     return fleet_.applySteps(device, json::serialize(relaunch), "api", relay);
   }
-  fleet_.askDevice(device, {"steps", 0, "api", json::serialize(stepFor("notificationClick", *request))}, relay);
+  fleet_.askDevice(device, {"steps", 0, "api", json::serialize(notificationStep("notificationClick", *request))}, relay);
 }
 
-PushApi::Answer PushApi::panelAnswer(const std::string& device) const {
-  json::array requests;
-  for (const auto& request : store_.all()) requests.push_back(panelView(request));
+// Newest first, from before `before` (0: the newest), as many as fit in kLargestPage with the
+// device's notification list.
+PushApi::Answer PushApi::panelAnswer(const std::string& device, std::uint64_t before) {
   json::array waiting;
-  if (const auto found = waiting_.find(device); found != waiting_.end()) {
-    for (const auto& each : found->second) waiting.push_back(each);
+  std::size_t used = 1024;
+  if (const auto* phone = fleet_.phone(device)) {
+    for (const auto& each : phone->listed()) {
+      used += json::serialize(each).size() + 1;
+      waiting.push_back(each);
+    }
   }
-  return {200, json::serialize(json::object{{"appId", appId_}, {"requests", std::move(requests)},
+  json::array requests;
+  bool more = false;
+  // NOLINTNEXTLINE(modernize-loop-convert): clang 14 cannot read libstdc++ 12's views
+  for (auto each = store_.all().rbegin(); each != store_.all().rend(); ++each) {
+    if (before != 0 && each->number >= before) continue;
+    auto view = panelView(*each);
+    const auto size = json::serialize(view).size() + 1;
+    if (used + size > kLargestPage || requests.size() >= kMostListed) {
+      more = true;
+      break;
+    }
+    used += size;
+    requests.push_back(std::move(view));
+  }
+  return {200, json::serialize(json::object{{"appId", appId_}, {"requests", std::move(requests)}, {"more", more},
                                             {"waiting", std::move(waiting)}})};
 }
 
 // The tabs hear of a request's changes together, a moment later, and of a request going out only
-// once every device it went to has answered: a request to 16 devices changes 16 times as they
-// answer, and each tab is drawing its banner meanwhile. Every device answers in the end (or its
-// process is let go, which answers too), and its answer brings the request back here.
+// once every device it went to has it: a request to 16 devices changes 16 times as they answer,
+// and each tab is drawing its banner meanwhile. Every device answers in the end (or its process
+// is let go, which answers too), and its answer brings the request back here.
 void PushApi::showInPanel(const ApiRequest& request) {
   const bool armed = !panelChanges_.empty();
   panelChanges_.insert(request.number);

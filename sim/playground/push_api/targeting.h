@@ -4,36 +4,34 @@
 #include <string>
 #include <vector>
 
-#include <boost/json/object.hpp>
-
 #include "sim/playground/push_api/notification_request.h"
+#include "sim/playground/push_api/subscription_records.h"
 
 namespace pushwren::sim::playground {
 
-// A device as the push service sees it when a notification goes out.
-struct DeviceSnapshot {
-  std::string device;  // "1", "2", ...
-  // Nothing when its app's process has ended and could not be asked (`unreachable` says why).
-  std::optional<std::string> unreachable;
-  std::optional<std::string> appId;
-  std::optional<std::string> externalId;
-  boost::json::object tags;
-  std::optional<std::string> subscriptionId;
-  std::string permission;  // "granted", "prompt", "denied"
-  bool optedIn = false;
-};
-
-// Whether a device receives a request, and when it does not, why in plain words.
+// Whether a device receives a request, and when it does not, why in plain words; with the
+// identity its record had then.
 struct Reach {
   std::string device;
   bool receives = false;
   std::string why;
+  std::optional<std::string> subscriptionId;
+  std::optional<std::string> externalId;
 };
 
 // Who receives a notification of app `appId` with `targeting`, device by device: every device
-// whose state matches, whose app is that app, whose permission is granted and whose push
-// subscription is opted in. The first reason that holds is the one given.
+// whose record matches, whose app is that app and has started the push SDK, whose permission is
+// granted and whose push subscription is opted in. The first reason that holds is the one given.
+// However many ids or conditions a request names, a reason names a few of them and counts the
+// rest.
 std::vector<Reach> reachOf(const Targeting& targeting, const std::string& appId,
-                           const std::vector<DeviceSnapshot>& devices);
+                           const std::vector<SubscriptionRecord>& records);
+
+// The targeting as a person reads it: `external id "alice"`, `segments "Subscribed Users"`, ...,
+// a few of its ids and the count of the rest.
+std::string describeTargeting(const Targeting& targeting);
+
+// 1998 -> "1,998".
+std::string countText(std::size_t number);
 
 }  // namespace pushwren::sim::playground

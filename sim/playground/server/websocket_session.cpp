@@ -15,8 +15,9 @@ namespace {
 // Largest message a tab may send: bridge data is small; this keeps one message from filling
 // memory.
 constexpr std::size_t kLargestMessage = 1 << 20;
-// A tab that stops reading is dropped before its backlog fills memory.
+// A tab that stops reading is dropped before its backlog fills memory, in messages or in bytes.
 constexpr std::size_t kLongestBacklog = 10000;
+constexpr std::size_t kLargestBacklog = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -63,7 +64,11 @@ void WebSocketSession::onRead(beast::error_code ec, std::size_t) {
 
 void WebSocketSession::send(std::string message) {
   if (!open_) return;
-  if (outbox_.size() >= kLongestBacklog) return close();
+  // One message alone may be larger: it is the tab's to read.
+  if (outbox_.size() >= kLongestBacklog || (!outbox_.empty() && outboxBytes_ + message.size() > kLargestBacklog)) {
+    return close();
+  }
+  outboxBytes_ += message.size();
   outbox_.push_back(std::move(message));
   if (outbox_.size() == 1) write();
 }
@@ -76,6 +81,7 @@ void WebSocketSession::write() {
 
 void WebSocketSession::onWrite(beast::error_code ec, std::size_t) {
   if (ec) return end();
+  outboxBytes_ -= outbox_.front().size();
   outbox_.pop_front();
   if (open_ && !outbox_.empty()) write();
 }

@@ -42,6 +42,7 @@ class WebSocketSession final : public PageChannel,
   DeviceFleet& devices_;
   std::optional<std::string> wanted_;
   std::deque<std::string> outbox_;
+  std::size_t outboxBytes_ = 0;
   std::string deviceId_;
   bool open_ = false;
 };

@@ -7,12 +7,19 @@ import { device } from "./device.js";
 
 const API = "/__pushwren/api";
 const REQUESTS_SHOWN = 50;
+const REQUESTS_KEPT = 500;
 
 function element(tag, className, text) {
   const made = document.createElement(tag);
   if (className) made.className = className;
   if (text !== undefined && text !== null) made.textContent = text;
   return made;
+}
+
+// "device 2", "devices 2 and 3", "devices 2, 3 and 4".
+function devicesNamed(devices) {
+  if (devices.length === 1) return `device ${devices[0]}`;
+  return `devices ${devices.slice(0, -1).join(", ")} and ${devices[devices.length - 1]}`;
 }
 
 function post(path, body) {
@@ -26,6 +33,7 @@ function post(path, body) {
 export class PushApiPanel {
   #list;
   #hint;
+  #older;
   #requests = new Map(); // number -> the request as the panel shows it
   #arriving = []; // foreground notifications whose steps are on their way
   #overlays;
@@ -43,7 +51,12 @@ export class PushApiPanel {
     this.#list = element("ol", "push-api-requests");
     this.#list.id = "push-api-requests";
     this.#list.setAttribute("aria-live", "polite");
-    card.append(heading, this.#hint, this.#list);
+    // The service sends its list a page at a time, newest first.
+    this.#older = element("button", "push-api-older", "Show older requests");
+    this.#older.type = "button";
+    this.#older.hidden = true;
+    this.#older.addEventListener("click", () => this.#load(Math.min(...this.#requests.keys())));
+    card.append(heading, this.#hint, this.#list, this.#older);
     // Above the "Any step" box, which stays at the panel's foot.
     panel.insertBefore(card, panel.querySelector(".any-step"));
     this.#draw();
@@ -55,15 +68,26 @@ export class PushApiPanel {
   // The tab shows its device: what the service holds for it so far.
   async deviceShown() {
     this.#tellScreen();
-    const answer = await fetch(`${API}/requests?device=${encodeURIComponent(device.id)}`)
-      .then((response) => response.json())
+    await this.#load(0);
+  }
+
+  // A page of requests older than `before` (0: the newest), with this device's notification list
+  // when it is the first page.
+  async #load(before) {
+    const query = `device=${encodeURIComponent(device.id)}${before ? `&before=${before}` : ""}`;
+    const answer = await fetch(`${API}/requests?${query}`)
+      .then((response) => (response.ok ? response.json() : null))
       .catch(() => null);
-    if (!answer) return;
+    if (!answer) {
+      this.#hint.textContent = `The push service's requests could not be read; reload the tab to try again.`;
+      return;
+    }
     this.#hint.textContent =
       `POST ${location.origin}${API}/notifications with app_id "${answer.appId}" (any REST API key)`;
     for (const request of answer.requests) this.#requests.set(request.number, request);
-    for (const notification of answer.waiting) this.#overlays.listFromApi(notification);
-    this.#draw();
+    if (!before) for (const notification of answer.waiting) this.#overlays.listFromApi(notification);
+    this.#older.hidden = !answer.more;
+    this.#draw(before ? Infinity : REQUESTS_SHOWN);
   }
 
   // {type: "pushApi", event: "request" | "foreground" | "waiting", request | notification}
@@ -81,10 +105,10 @@ export class PushApiPanel {
     if (device.id) post("/screen", { home: !this.#home.hidden });
   }
 
-  // Every request, newest first. A request that changes later redraws only its own item: the
-  // tab is drawing banners at the same time.
-  #draw() {
-    const newest = [...this.#requests.values()].sort((a, b) => b.number - a.number).slice(0, REQUESTS_SHOWN);
+  // Every request, newest first, `most` of them. A request that changes later redraws only its own
+  // item: the tab is drawing banners at the same time.
+  #draw(most = REQUESTS_SHOWN) {
+    const newest = [...this.#requests.values()].sort((a, b) => b.number - a.number).slice(0, most);
     this.#list.replaceChildren(...newest.map((request) => this.#item(request)));
     if (newest.length === 0) this.#list.append(element("li", "empty", "No request yet."));
   }
@@ -92,6 +116,8 @@ export class PushApiPanel {
   #show(request) {
     const known = this.#requests.has(request.number);
     this.#requests.set(request.number, request);
+    // A tab open for a long run keeps what it can show, not every request ever heard of.
+    if (this.#requests.size > REQUESTS_KEPT) this.#requests.delete(Math.min(...this.#requests.keys()));
     const shown = this.#list.querySelector(`li[data-number="${request.number}"]`);
     if (shown) return shown.replaceWith(this.#item(request));
     if (known) return;
@@ -115,8 +141,9 @@ export class PushApiPanel {
     for (const reached of request.recipients) {
       details.append(element("li", "reached", `device ${reached.device}: ${reached.how}`));
     }
+    // One line for every reason, with the devices it covers.
     for (const missed of request.notReached) {
-      details.append(element("li", "not-reached", `device ${missed.device} not reached: ${missed.why}`));
+      details.append(element("li", "not-reached", `${devicesNamed(missed.devices)} not reached: ${missed.why}`));
     }
     if (request.url) details.append(element("li", "", `launch URL ${request.url}: a tap opens it in the device's browser`));
     if (request.taps > 0) details.append(element("li", "", `tapped on ${request.taps} device${request.taps === 1 ? "" : "s"}`));
