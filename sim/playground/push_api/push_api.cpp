@@ -14,6 +14,14 @@ namespace json = boost::json;
 namespace http = boost::beast::http;
 namespace {
 
+// What became of a foreground notification that was not shown, and what changes it. The panel's
+// composer says the same (compose.js).
+constexpr std::string_view kForegroundOff =
+    "not shown: the host configuration's foreground flag (oneSignalV5ForegroundNotificationsEnabled) is off; "
+    "the page turns it on with /enableForegroundNotifications, or switch Foreground on in the device state";
+constexpr std::string_view kNoListener =
+    "not shown: the plugin has no notificationWillDisplay listener on this device (the plugin is switched off "
+    "in the host configuration, or the page has not loaded it yet)";
 constexpr std::string_view kNobody = "All included players are not subscribed";
 constexpr std::size_t kMostListed = 50;
 constexpr std::size_t kMostWaiting = 100;
@@ -99,10 +107,10 @@ json::object stepFor(std::string_view kind, const ApiRequest& request) {
 std::string foregroundOutcome(const StepAnswer& answer) {
   if (answer.status != 200) return "failed on the device: " + answer.body;
   if (answer.body.find(R"(["notification.display"])") != std::string::npos) return "shown as a banner";
-  if (answer.body.find(R"(["event.preventDefault"])") != std::string::npos) {
-    return "prevented by the page (its notificationWillDisplay listener)";
-  }
-  return "arrived in the foreground; no listener displayed it";
+  // The plugin prevents a foreground notification for one reason only: the host configuration's
+  // foreground flag is off, as it is on every device until its page turns it on.
+  if (answer.body.find(R"(["event.preventDefault"])") != std::string::npos) return std::string(kForegroundOff);
+  return std::string(kNoListener);
 }
 
 }  // namespace
