@@ -16,6 +16,7 @@
 #include "pushwren/platform/main_queue.h"
 #include "sim/playground/devices/device_fleet.h"
 #include "sim/playground/devices/device_start.h"
+#include "sim/playground/invented/inventions.h"
 #include "sim/playground/push_api/push_api.h"
 #include "sim/playground/server/playground_server.h"
 
@@ -32,6 +33,7 @@ struct ServeOptions {
   std::optional<std::string> manifestFile;
   std::optional<std::string> site;
   std::optional<std::filesystem::path> recordDir;
+  std::optional<std::uint64_t> seed;
 };
 
 // What may still hold on once the devices have had their grace: their last output, a
@@ -58,7 +60,7 @@ struct SessionFolder {
 };
 
 constexpr std::string_view kUsage =
-    "usage: pushwren-sim serve [--port N] [--config FILE] [--manifest FILE] [--site URL|FOLDER] [--record DIR]\n";
+    "usage: pushwren-sim serve [--port N] [--config FILE] [--manifest FILE] [--site URL|FOLDER] [--record DIR] [--seed N]\n";
 
 std::optional<unsigned short> portNumber(const std::string& text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -73,7 +75,7 @@ std::optional<ServeOptions> readOptions(const std::vector<std::string>& args, st
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const auto& name = args[i];
     if (name != "--port" && name != "--config" && name != "--manifest" && name != "--site" &&
-        name != "--record") {
+        name != "--record" && name != "--seed") {
       err << "pushwren-sim serve: unknown option " << name << '\n' << kUsage;
       return std::nullopt;
     }
@@ -95,6 +97,13 @@ std::optional<ServeOptions> readOptions(const std::vector<std::string>& args, st
       options.site = value;
     } else if (name == "--record") {
       options.recordDir = value;
+    } else if (name == "--seed") {
+      options.seed = readSeed(value);
+      if (!options.seed) {
+        err << "pushwren-sim serve: --seed must be a whole number from 0 to 18446744073709551615, not " << value
+            << '\n';
+        return std::nullopt;
+      }
     } else {
       options.manifestFile = value;
     }
@@ -220,6 +229,7 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   if (options->configFile) devices.addSharedOption("--config", std::filesystem::absolute(*options->configFile));
   if (files.manifest) devices.addSharedOption("--manifest", *files.manifest);
   if (options->site) devices.addSharedOption("--site", *options->site);
+  if (options->seed) devices.addSharedOption("--seed", std::to_string(*options->seed));
   PlaygroundServer server(io, devices);
   try {
     server.listen(options->port);
@@ -229,7 +239,7 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   std::string appId;
   if (!checkStartSteps(server.port(), configFile, options->configFile.value_or(""), err, appId)) return 2;
-  PushApi pushApi(io, devices, appId);
+  PushApi pushApi(io, devices, appId, nullptr, options->seed);
   server.answerPushApiWith(pushApi);
   // The devices learn the playground's port from it.
   devices.addSharedOption("--playground", std::to_string(server.port()));

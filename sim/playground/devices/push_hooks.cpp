@@ -4,8 +4,6 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/uuid_io.hpp>
 
 namespace pushwren::sim::playground {
 
@@ -43,8 +41,8 @@ std::string applyNotificationBadge(ReferenceHost& host, std::string_view body) {
   return {};
 }
 
-boost::json::object ownSubscriptionStep() {
-  const auto id = boost::uuids::to_string(boost::uuids::random_generator()());
+boost::json::object ownSubscriptionStep(Inventions& inventions) {
+  const auto id = inventions.uuid();
   return {{"do", "sdk"}, {"set", {{"pushSubscription", {{"id", id}}}}}};
 }
 

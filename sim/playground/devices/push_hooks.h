@@ -6,6 +6,7 @@
 #include <boost/json/object.hpp>
 
 #include "sim/host/reference_host.h"
+#include "sim/playground/invented/inventions.h"
 
 namespace pushwren::sim::playground {
 
@@ -22,6 +23,6 @@ std::string applyNotificationBadge(ReferenceHost& host, std::string_view body);
 
 // The `sdk` step that gives a device its own push subscription id at its start, so the push
 // service can target it by subscription. Nothing else of the subscription changes.
-boost::json::object ownSubscriptionStep();
+boost::json::object ownSubscriptionStep(Inventions& inventions);
 
 }  // namespace pushwren::sim::playground

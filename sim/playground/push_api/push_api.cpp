@@ -7,7 +7,6 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
-#include <boost/uuid/uuid_io.hpp>
 
 namespace pushwren::sim::playground {
 namespace json = boost::json;
@@ -30,11 +29,6 @@ constexpr std::chrono::milliseconds kLatestSchedule{std::int64_t{366} * 24 * 360
 
 PushApi::Answer errors(unsigned status, std::vector<std::string> texts) {
   return {status, json::serialize(json::object{{"errors", json::array(texts.begin(), texts.end())}})};
-}
-
-std::int64_t systemMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::optional<std::string> parameter(const boost::urls::url_view& target, std::string_view name) {
@@ -115,12 +109,16 @@ std::string foregroundOutcome(const StepAnswer& answer) {
 
 }  // namespace
 
-PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock)
+PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock,
+                 std::optional<std::uint64_t> seed)
     : io_(io),
       fleet_(fleet),
       appId_(std::move(appId)),
-      clock_(clock ? std::move(clock) : Clock(systemMillis)),
-      panelTimer_(io) {}
+      clock_(std::move(clock)),
+      inventions_(seed, "push api"),
+      panelTimer_(io) {
+  if (!clock_) clock_ = [this] { return inventions_.nowMillis(); };
+}
 
 void PushApi::handle(http::verb method, std::string_view target, const std::string& body,
                      std::function<void(Answer)> answer) {
@@ -176,7 +174,7 @@ void PushApi::create(const std::string& body, std::function<void(Answer)> answer
     return answer(errors(400, std::move(refused->errors)));
   }
   request.request = std::move(std::get<NotificationRequest>(read));
-  request.id = boost::uuids::to_string(ids_());
+  request.id = inventions_.uuid();
   const auto sendAfter = request.request->sendAfter;
   if (sendAfter && *sendAfter * 1000 > request.receivedAt) {
     if (*sendAfter * 1000 - request.receivedAt > kLatestSchedule.count()) {

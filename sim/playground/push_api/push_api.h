@@ -13,9 +13,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <boost/json/object.hpp>
-#include <boost/uuid/random_generator.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
+#include "sim/playground/invented/inventions.h"
 #include "sim/playground/push_api/notification_store.h"
 
 namespace pushwren::sim::playground {
@@ -48,10 +48,12 @@ class PushApi {
     unsigned status;
     std::string body;
   };
-  // Unix milliseconds; the real clock unless a test gives another.
+  // Unix milliseconds; the inventions' clock unless a test gives another.
   using Clock = std::function<std::int64_t()>;
 
-  PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock = nullptr);
+  // `seed`: serve's --seed, which makes the notifications' ids and times the same run to run.
+  PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock = nullptr,
+          std::optional<std::uint64_t> seed = std::nullopt);
 
   const std::string& appId() const { return appId_; }
 
@@ -79,7 +81,7 @@ class PushApi {
   std::string appId_;
   Clock clock_;
   NotificationStore store_;
-  boost::uuids::random_generator ids_;
+  Inventions inventions_;
   std::map<std::string, DeviceSnapshot> lastKnown_;             // each device's state when last asked
   std::set<std::string> onHomeScreen_;                          // devices whose tab shows the home screen
   std::map<std::string, std::vector<boost::json::object>> waiting_;  // device -> its notification list
