@@ -187,9 +187,6 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
           if (!runner.empty()) device.closeTab(std::exchange(runner, {}));
         } else if (frame.kind == "pushState") {
           answer(frame.ask, 200, pushTargetState(sim.host()));
-        } else if (frame.kind == "pushBadge") {
-          const auto problem = applyNotificationBadge(sim.host(), frame.body);
-          answer(frame.ask, problem.empty() ? 200 : 400, problem);
         } else if (frame.kind == "session") {
           answerSession(device, frame.arg, [&](unsigned status, std::string body) {
             answer(frame.ask, status, std::move(body));

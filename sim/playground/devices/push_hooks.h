@@ -16,11 +16,6 @@ namespace pushwren::sim::playground {
 // "externalId", "tags", "subscriptionId", "permission", "optedIn"}.
 std::string pushTargetState(ReferenceHost& host);
 
-// The home screen's badge as a notification's ios_badgeType sets it: {"type": "SetTo" |
-// "Increase", "count": n}. The system sets it, not the app, so no trace line is made. Returns
-// why the body is not one.
-std::string applyNotificationBadge(ReferenceHost& host, std::string_view body);
-
 // The `sdk` step that gives a device its own push subscription id at its start, so the push
 // service can target it by subscription. Nothing else of the subscription changes.
 boost::json::object ownSubscriptionStep(Inventions& inventions);

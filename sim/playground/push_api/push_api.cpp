@@ -277,7 +277,8 @@ struct PushApi::Outgoing {
   std::string waitingMessage;
   std::string foregroundMessage;
   std::string step;
-  std::optional<std::string> badge;
+  std::string listedStep;
+  std::optional<std::string> badgeStep;
 };
 
 void PushApi::targetAndDeliver(std::uint64_t number, const std::vector<DeviceSnapshot>& devices,
@@ -312,16 +313,21 @@ PushApi::Outgoing PushApi::outgoingFor(const ApiRequest& request) {
   outgoing.foregroundMessage = json::serialize(
       json::object{{"type", "pushApi"}, {"event", "foreground"}, {"notification", outgoing.notification}});
   outgoing.step = json::serialize(stepFor("notificationWillDisplay", request));
+  outgoing.listedStep = json::serialize(stepFor("notificationListed", request));
   if (asked.badgeType != "None") {
-    outgoing.badge = json::serialize(json::object{{"type", asked.badgeType}, {"count", asked.badgeCount}});
+    outgoing.badgeStep =
+        json::serialize(json::object{{"do", "badge"}, {"type", asked.badgeType}, {"count", asked.badgeCount}});
   }
   return outgoing;
 }
 
 void PushApi::deliverTo(ApiRequest& request, const Outgoing& outgoing, const std::string& device, bool shown) {
   const auto ignore = [](const StepAnswer&) {};
-  if (outgoing.badge) fleet_.askDevice(device, {"pushBadge", 0, "-", *outgoing.badge}, ignore);
+  // What reaches the device is a step of its session, so a replay shows it: the badge the
+  // notification sets, and the notification listed when the app is not in the foreground.
+  if (outgoing.badgeStep) fleet_.askDevice(device, {"steps", 0, "api", *outgoing.badgeStep}, ignore);
   if (!shown || onHomeScreen_.contains(device)) {
+    fleet_.askDevice(device, {"steps", 0, "api", outgoing.listedStep}, ignore);
     auto& list = waiting_[device];
     list.push_back(outgoing.notification);
     // A phone's list keeps the newest; a backend sending in a loop must not grow it without end.
@@ -385,9 +391,10 @@ void PushApi::opened(const std::string& device, const std::string& body, std::fu
     // The app's process has ended: the tap starts it again, from this notification.
     json::object relaunch{{"do", "relaunch"}};
     relaunch["notification"] = request->request->data ? *request->request->data : json::object();
-    return fleet_.applySteps(device, json::serialize(relaunch), "api", relay);
+    return fleet_.applySteps(device, json::serialize(relaunch), "phone", relay);
   }
-  fleet_.askDevice(device, {"steps", 0, "api", json::serialize(stepFor("notificationClick", *request))}, relay);
+  // A person tapped it on the phone: the step is the phone's, not the backend's.
+  fleet_.askDevice(device, {"steps", 0, "phone", json::serialize(stepFor("notificationClick", *request))}, relay);
 }
 
 PushApi::Answer PushApi::panelAnswer(const std::string& device) const {

@@ -35,10 +35,10 @@ export class Panel {
 
   // Applies a step and says how it went in `status`, beside the control that sent it (touches on
   // the phone say it beside the "Any step" box). Answers the step's lines, or null when refused.
-  async step(step, status = this.#status) {
+  async step(step, status = this.#status, by = "panel") {
     this.say(status, `${step.do}…`, "busy");
     try {
-      const lines = await applyStep(step);
+      const lines = await applyStep(step, by);
       this.say(status, `${step.do}: ${lines.length} trace line${lines.length === 1 ? "" : "s"}`, "ok");
       return lines;
     } catch (e) {
