@@ -238,7 +238,7 @@ test("a site whose server goes down gets the error page, and works again once it
     await error.waitFor();
     assert.equal(await error.textContent(), `The site at ${site.url} cannot be reached`);
     assert.match(await view.locator("p").textContent(), /Connection refused/);
-    assert.match(await page.locator("#connection").textContent(), /^device \d+ running$/, "the device stays up");
+    assert.equal(await page.locator("#connection").textContent(), "running", "the device stays up");
     await screenshot(page, "own-site-down");
 
     site = await startFixtureSite({ port });

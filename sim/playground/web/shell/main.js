@@ -89,10 +89,11 @@ function handle(message) {
       if (message.state === "running") {
         connection.deviceUp();
         pushApi.deviceShown();
-        showConnection(`${message.name} running`, "open");
+        // The device's name is beside it in the header already.
+        showConnection("running", "open");
       } else if (message.state === "crashed") {
         connection.deviceDown(`${message.name} crashed: ${message.why}; relaunch it from the playground`);
-        showConnection(`${message.name} crashed`, "closed");
+        showConnection("crashed", "closed");
       } else {
         connection.deviceDown(`No device for this tab: ${message.why}`);
         showConnection("No device", "closed");
