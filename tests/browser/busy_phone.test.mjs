@@ -65,10 +65,10 @@ test("twenty banners in a row show the newest three and a count of the rest, and
     assert.equal(response.status, 200);
     await page.locator(".banner-more", { hasText: "+17 more in Notifications" }).waitFor();
     assert.deepEqual(await page.locator(".banner .banner-title").allTextContents(), ["Burst 20", "Burst 19", "Burst 18"]);
-    // The address bar is not under the banners.
-    const address = await page.locator("#address").boundingBox();
+    // The web view stays mostly in sight under the burst.
+    const screen = await page.locator(".screen-area").boundingBox();
     const banners = await page.locator("#banners").boundingBox();
-    assert.ok(banners.y + banners.height <= address.y + address.height + 300, "the burst stays a few banners high");
+    assert.ok(banners.height < screen.height / 2, `the burst covers ${banners.height} of ${screen.height} px`);
     await page.locator(".banner-more").click();
     assert.equal(await page.locator("#notification-list .listed-notification").count(), 20);
   } finally {
