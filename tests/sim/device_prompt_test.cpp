@@ -263,7 +263,7 @@ TEST_F(DeviceScreens, TheSystemListsANotificationAndSetsTheBadge) {
   EXPECT_THAT(run(R"({"do":"badge","type":"SetTo","count":3})"), ElementsAre(R"(["system.badge",3])"));
   EXPECT_THAT(run(R"({"do":"badge","type":"Increase","count":2})"), ElementsAre(R"(["system.badge",5])"));
   EXPECT_THAT(run(R"({"do":"badge","type":"Increase","count":-9})"), ElementsAre(R"(["system.badge",0])"));
-  EXPECT_THAT(refusal(R"({"do":"badge","type":"Clear","count":1})"), HasSubstr(R"(type must be "SetTo" or "Increase")"));
+  EXPECT_THAT(refusal(R"({"do":"badge","type":"Clear","count":1})"), HasSubstr(R"(field "type" must be "SetTo" or "Increase")"));
   EXPECT_EQ(sim_.host().application().applicationIconBadgeNumber(), 0);
 }
 
