@@ -3,6 +3,12 @@
 //   import { Pushwren, type PushwrenInfo } from "@pushwren/page";
 
 /** What the plugin tells the page about the device's push subscription. */
+/** A module's `import.meta`, as much of it as the client reads. */
+export interface PushwrenModule {
+  url: string;
+  hot?: { dispose(callback: (data: any) => void): void };
+}
+
 export interface PushwrenInfo {
   requiresUserPrivacyConsent: boolean;
   legacy: false;
@@ -76,8 +82,12 @@ export interface PushwrenClient {
    */
   call<P extends keyof PushwrenCommands>(path: P, data?: PushwrenCommands[P][0]): Promise<PushwrenCommands[P][1]>;
 
-  /** Listens for an event; the returned function stops listening. */
-  on<E extends keyof PushwrenEvents>(name: E, listener: PushwrenEvents[E]): () => void;
+  /**
+   * Listens for an event; the returned function stops listening. From a module, pass its
+   * `import.meta`: when a hot update runs a newer version of the module, the listeners of its
+   * older versions go, in a plain module as in a component.
+   */
+  on<E extends keyof PushwrenEvents>(name: E, listener: PushwrenEvents[E], owner?: PushwrenModule): () => void;
 }
 
 export declare const Pushwren: PushwrenClient;

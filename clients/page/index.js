@@ -13,8 +13,11 @@ function withoutHost() {
     Promise.reject(new Error("Pushwren.call: this page is not running in the app's web view (no host added the client)"));
   return Object.freeze({
     call: missing,
-    on(name, listener) {
+    on(name, listener, owner) {
       if (typeof listener !== "function") throw new TypeError("Pushwren.on: the listener must be a function");
+      if (owner !== undefined && (owner === null || typeof owner.url !== "string")) {
+        throw new TypeError("Pushwren.on: the third argument is the calling module's import.meta");
+      }
       return () => {};
     },
   });

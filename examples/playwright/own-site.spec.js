@@ -5,11 +5,11 @@ import { expect, test } from "./playground.js";
 
 test.use({ site: fileURLToPath(new URL("./own-site", import.meta.url)) });
 
-test("the page hears its info, and a tapped notification's story on its own route", async ({ page, device }) => {
+test("the page hears its info, and a tapped notification's story on its own route", async ({ device }) => {
   await expect(device.frame.locator("#status")).toHaveText("Notifications off");
   await device.steps({ do: "notificationClick", additionalData: { story: 12 } });
   await expect(device.frame.locator("#opened")).toHaveText("Story 12");
-  await expect(page.locator("#address")).toHaveValue("/stories/12");
+  await expect.poll(device.route).toBe("/stories/12");
 });
 
 test("a button's bridge call reaches the device, and the page's console shows it", async ({ device }) => {

@@ -10,9 +10,12 @@ const simulator = process.env.PUSHWREN_SIM ?? "pushwren-sim";
 // `test.use({ site })`. By default, the playground's demo site.
 const defaultSite = process.env.PUSHWREN_SITE ?? fileURLToPath(new URL("../../sim/playground/web/demo", import.meta.url));
 
-// Starts the playground on a free port and resolves with the address it prints.
-async function startPlayground(site) {
-  const server = spawn(simulator, ["serve", "--port", "0", "--site", site], { stdio: ["ignore", "pipe", "pipe"] });
+// Starts the playground on a free port and resolves with the address it prints. With a seed every
+// id and time it invents (subscription and notification ids) is the same run to run, so a
+// session saved by one run compares line for line with the next one's.
+async function startPlayground(site, seed) {
+  const seeded = seed === null ? [] : ["--seed", String(seed)];
+  const server = spawn(simulator, ["serve", "--port", "0", "--site", site, ...seeded], { stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   server.stderr.on("data", (chunk) => (output += chunk));
   const exited = new Promise((done) => server.on("close", (code, signal) => done({ code, signal })));
@@ -30,9 +33,11 @@ async function startPlayground(site) {
 
 export const test = base.extend({
   site: [defaultSite, { option: true }],
+  // `serve --seed`: a number, or null for random ids as a person's playground has.
+  seed: [1, { option: true }],
 
-  playground: async ({ site }, use) => {
-    const { server, exited, url, output } = await startPlayground(site);
+  playground: async ({ site, seed }, use) => {
+    const { server, exited, url, output } = await startPlayground(site, seed);
     await use({
       url,
       // Sends one step or an array of them to the device; answers the trace lines they made.
@@ -69,6 +74,9 @@ export const test = base.extend({
   device: async ({ page, phone, playground }, use) => {
     await use({
       frame: phone,
+      // The page's route as the address bar shows it: the path within the site ("/news/12"), the
+      // same for a folder and for a dev server's URL.
+      route: () => page.locator("#address").inputValue(),
       steps: playground.steps,
       session: playground.session,
       console: () =>

@@ -17,6 +17,7 @@
 #include "pushwren/platform/main_queue.h"
 #include "sim/playground/devices/device_fleet.h"
 #include "sim/playground/devices/device_start.h"
+#include "sim/playground/invented/inventions.h"
 #include "sim/playground/push_api/push_api.h"
 #include "sim/playground/server/playground_server.h"
 #include "sim/playground/web_files.h"
@@ -30,6 +31,7 @@ struct ServeOptions {
   std::optional<std::string> manifestFile;
   std::optional<std::string> site;
   std::optional<std::filesystem::path> recordDir;
+  std::optional<std::uint64_t> seed;
 };
 
 // What may still hold on once the devices have had their grace: their last output, a
@@ -56,7 +58,7 @@ struct SessionFolder {
 };
 
 constexpr std::string_view kUsage =
-    "usage: pushwren-sim serve [--port N] [--config FILE] [--manifest FILE] [--site URL|FOLDER] [--record DIR]\n";
+    "usage: pushwren-sim serve [--port N] [--config FILE] [--manifest FILE] [--site URL|FOLDER] [--record DIR] [--seed N]\n";
 
 constexpr std::string_view kHelp =
     "\n"
@@ -70,7 +72,8 @@ constexpr std::string_view kHelp =
     "  --site URL|FOLDER    the site the phone shows: your dev server's http URL\n"
     "                       (http://localhost:5173) or a folder of built files (./dist); the demo\n"
     "                       page when left out\n"
-    "  --record DIR         writes each device's session (steps and trace) into DIR\n";
+    "  --record DIR         writes each device's session (steps and trace) into DIR\n"
+    "  --seed N             makes every id and time the playground invents the same run to run\n";
 
 constexpr std::string_view kSeeHelp = "`pushwren-sim serve --help` tells more.\n";
 
@@ -87,7 +90,7 @@ std::optional<ServeOptions> readOptions(const std::vector<std::string>& args, st
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const auto& name = args[i];
     if (name != "--port" && name != "--config" && name != "--manifest" && name != "--site" &&
-        name != "--record") {
+        name != "--record" && name != "--seed") {
       err << "pushwren-sim serve: unknown option " << name << '\n' << kUsage << kSeeHelp;
       return std::nullopt;
     }
@@ -110,6 +113,13 @@ std::optional<ServeOptions> readOptions(const std::vector<std::string>& args, st
       options.site = value;
     } else if (name == "--record") {
       options.recordDir = value;
+    } else if (name == "--seed") {
+      options.seed = readSeed(value);
+      if (!options.seed) {
+        err << "pushwren-sim serve: --seed must be a whole number from 0 to 18446744073709551615, not " << value
+            << '\n';
+        return std::nullopt;
+      }
     } else {
       options.manifestFile = value;
     }
@@ -234,6 +244,7 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   if (options->configFile) devices.addSharedOption("--config", std::filesystem::absolute(*options->configFile));
   if (files.manifest) devices.addSharedOption("--manifest", *files.manifest);
   if (options->site) devices.addSharedOption("--site", *options->site);
+  if (options->seed) devices.addSharedOption("--seed", std::to_string(*options->seed));
   PlaygroundServer server(io, devices);
   try {
     server.listen(options->port);
@@ -245,7 +256,7 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   std::string appId;
   if (!checkStartSteps(server.port(), configFile, options->configFile.value_or(""), err, appId)) return 2;
-  PushApi pushApi(io, devices, appId);
+  PushApi pushApi(io, devices, appId, nullptr, options->seed);
   server.answerPushApiWith(pushApi);
   // The devices learn the playground's port from it.
   devices.addSharedOption("--playground", std::to_string(server.port()));

@@ -1,5 +1,7 @@
 // Steps that shape the host and the SDK, and the host's entry points.
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -149,6 +151,33 @@ void trackingStatus(Simulation& sim, const StepFields& step) {
   sim.host().postTrackingStatus(object ? std::optional<boost::json::value>(*object) : std::nullopt);
 }
 
+// A notification that reached the device while its app was not in the foreground: the system
+// lists it, and the app hears nothing of it until it is tapped.
+void notificationListed(Simulation& sim, const StepFields& step) {
+  boost::json::object shown;
+  for (const auto* key : {"title", "body"}) {
+    if (const auto text = step.optionalString(key)) shown[key] = *text;
+  }
+  if (const auto data = step.optionalObject("additionalData")) shown["additionalData"] = *data;
+  sim.trace().add("system.notificationListed", std::move(shown));
+}
+
+// The system sets the app icon's badge as a notification asks (its ios_badgeType): the app's own
+// setter is not called.
+void badge(Simulation& sim, const StepFields& step) {
+  const auto type = step.string("type");
+  auto count = step.integer("count");
+  auto& application = sim.host().application();
+  if (type == "Increase") {
+    count += application.applicationIconBadgeNumber();
+  } else if (type != "SetTo") {
+    wrongKind("type", R"("SetTo" or "Increase")");
+  }
+  const auto number = static_cast<long>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max()));
+  application.UIApplication::setApplicationIconBadgeNumber(number);
+  sim.trace().add("system.badge", number);
+}
+
 }  // namespace
 
 OSPushSubscriptionState subscriptionState(const StepFields& fields) {
@@ -168,6 +197,14 @@ void addHostSteps(StepTable& table) {
                    {{"set", "map of onesignalId, externalId, pushSubscription, tags, permission, inAppMessages"}},
                    "sets the simulated SDK's state without sending any event; null makes a value absent",
                    sdk});
+  table.push_back({"notificationListed",
+                   {{"title", "string", true}, {"body", "string", true}, {"additionalData", "map", true}},
+                   "a notification reached the device with its app not in the foreground: the system lists it",
+                   notificationListed});
+  table.push_back({"badge",
+                   {{"type", R"("SetTo" or "Increase")"}, {"count", "integer"}},
+                   "the system sets the app icon's badge as a notification asks",
+                   badge});
   table.push_back({"appDelegate",
                    {{"registration", "false, null, or a list of setters"}},
                    "shapes the app delegate and the registration object it answers",

@@ -58,7 +58,9 @@ describe("a site served by its own server", () => {
     assert.equal(await frame.evaluate(() => document.body.dataset.client), "object");
     assert.deepEqual(await frame.evaluate(() => Pushwren.call("/tags/set", { tags: { plan: "pro" } })), { success: true });
     assert.deepEqual(await frame.evaluate(() => Pushwren.call("/tags/get")), { success: true, tags: { plan: "pro" } });
-    assert.equal(await opened.page.locator("#address").inputValue(), `${site.url}/`);
+    // The bar reads the site's own path, as it does for a folder site; its tooltip has the origin.
+    assert.equal(await opened.page.locator("#address").inputValue(), "/");
+    assert.equal(await opened.page.locator("#address").getAttribute("title"), `${site.url}/`);
     const served = site.requests.find((request) => request.url === "/");
     assert.equal(served.headers["accept-encoding"], "identity");
     assert.equal(served.headers.host, new URL(site.url).host);
@@ -98,7 +100,7 @@ describe("a site served by its own server", () => {
     assert.match(frame.url(), /\/story\.html\?n=2$/);
     await infoCalled(frame);
     assert.deepEqual(await frame.evaluate(() => Pushwren.call("/tags/get")), { success: true, tags: { plan: "pro" } });
-    assert.equal(await opened.page.locator("#address").inputValue(), `${site.url}/story.html?n=2`);
+    assert.equal(await opened.page.locator("#address").inputValue(), "/story.html?n=2");
   });
 
   test("the site's own fetch, cookies, redirects and WebSocket work through the proxy", async () => {
@@ -160,7 +162,7 @@ describe("a site served by its own server", () => {
     await opened.site.locator("#story").waitFor();
     await opened.page.locator("#forward").click();
     await opened.site.locator("#story-text").waitFor();
-    assert.equal(await opened.page.locator("#address").inputValue(), `${site.url}/story.html?n=3`);
+    assert.equal(await opened.page.locator("#address").inputValue(), "/story.html?n=3");
     // The page before the reload is marked, so the wait cannot end on it.
     const frame = opened.webView();
     await frame.evaluate(() => (window.beforeReload = true));
@@ -273,7 +275,7 @@ test("a site whose server goes down gets the error page, and works again once it
     await error.waitFor();
     assert.equal(await error.textContent(), `The site at ${site.url} cannot be reached`);
     assert.match(await view.locator("p").textContent(), /Connection refused/);
-    assert.match(await page.locator("#connection").textContent(), /^device \d+ running$/, "the device stays up");
+    assert.equal(await page.locator("#connection").textContent(), "running", "the device stays up");
     await screenshot(page, "own-site-down");
 
     site = await startFixtureSite({ port });

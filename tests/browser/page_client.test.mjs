@@ -35,7 +35,7 @@ test("a call pending on a device whose app crashes fails at once, and so does th
   const playground = await startPlayground();
   try {
     const { page, webView, context } = await openPlayground(browser, playground);
-    await page.locator("#connection", { hasText: /^device \d+ running$/ }).waitFor();
+    await page.locator("#connection", { hasText: /^running$/ }).waitFor();
     const { id, pid } = await deviceProcess(playground, page);
     // A stopped process takes the call and never answers it ...
     process.kill(pid, "SIGSTOP");
@@ -45,7 +45,7 @@ test("a call pending on a device whose app crashes fails at once, and so does th
     assert.deepEqual(await settled(webView()), {
       rejected: `device ${id} crashed: it was killed by signal 9 (Killed); relaunch it from the playground`,
     });
-    assert.equal(await page.locator("#connection").textContent(), `device ${id} crashed`);
+    assert.equal(await page.locator("#connection").textContent(), "crashed");
     await startCall(webView(), "/tags/get");
     assert.match((await settled(webView())).rejected, /crashed/);
 
@@ -53,7 +53,7 @@ test("a call pending on a device whose app crashes fails at once, and so does th
     // shows the page from before the crash, which is marked so the wait cannot end on it.
     await webView().evaluate(() => (window.beforeRelaunch = true));
     await page.locator("#crash-relaunch").click();
-    await page.locator("#connection", { hasText: `device ${id} running` }).waitFor();
+    await page.locator("#connection", { hasText: /^running$/ }).waitFor();
     await webView().waitForFunction(() => window.beforeRelaunch === undefined && document.querySelector("#info dt") !== null);
     await startCall(webView(), "/tags/get");
     assert.ok("answered" in (await settled(webView())));

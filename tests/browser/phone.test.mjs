@@ -55,7 +55,7 @@ describe("with the demo page", () => {
     const prevented = page.locator(".trace-line", { hasText: '["event.preventDefault"]' });
     const preventedBefore = await prevented.count();
     await page.locator("#notification-form button[value=foreground]").click();
-    await status.filter({ hasText: "prevented" }).waitFor();
+    await status.filter({ hasText: "foreground flag (oneSignalV5ForegroundNotificationsEnabled) is off" }).waitFor();
     await prevented.nth(preventedBefore).waitFor();
     assert.equal(await page.locator(".banner").count(), 0);
 

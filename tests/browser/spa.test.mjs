@@ -84,7 +84,7 @@ test("the site's host spelt localhost, 127.0.0.1 or [::1] is the site", async ()
       await page.locator("#address").press("Enter");
       await view.locator("#story-text").waitFor();
       assert.equal(await page.locator("#outside").isHidden(), true, host);
-      assert.equal(await page.locator("#address").inputValue(), `${site.url.replace(/\/$/, "")}/story.html?via=${encodeURIComponent(host)}`);
+      assert.equal(await page.locator("#address").inputValue(), `/story.html?via=${encodeURIComponent(host)}`);
       await page.locator("#home").click();
       await view.locator("#story").waitFor();
     }

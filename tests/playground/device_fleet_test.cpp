@@ -193,6 +193,52 @@ TEST_F(CappedFleetTest, AtTheCapTheDeviceLeftLongestAgoMakesRoomAndShownDevicesS
   EXPECT_EQ(steps("3", "[]").status, 200u);
   EXPECT_FALSE(second->heard("app", "crashed"));
   EXPECT_EQ(runningProcesses(), 2u);
+  // Not silently: the tabs hear which device went, and its tab coming back is told.
+  ASSERT_TRUE(second->last("notice"));
+  EXPECT_EQ(second->last("notice")->at("text").as_string(),
+            "device 1 was let go to make room: at most 2 devices run, and its tab had closed");
+  fleet.closeTab("3", third.get());
+  EXPECT_EQ(open(first, "1"), "4");
+  ASSERT_TRUE(first->last("notice"));
+  EXPECT_EQ(first->last("notice")->at("text").as_string(),
+            "This tab's device 1 was let go to make room: at most 2 devices run, and its tab had closed; it shows "
+            "device 4 now, which starts afresh");
+}
+
+// A grace of a second: the tests wait for what it leads to, never for a time.
+class TabGraceTest : public DeviceFleetTest {
+ protected:
+  TabGraceTest() : DeviceFleetTest(FleetLimits{FleetLimits::kMostDevices, {}, 1s}) {}
+};
+
+TEST_F(TabGraceTest, ADeviceWhoseTabClosedEndsAfterTheGraceUnlessTheTabComesBack) {
+  EXPECT_EQ(open(first), "1");
+  EXPECT_EQ(open(second), "2");
+  const auto watching = std::make_shared<FakeTab>();
+  EXPECT_EQ(open(watching), "3");
+  // Tab 1 reloads within the grace and keeps its device; tab 2 closes for good, later.
+  fleet.closeTab("1", first.get());
+  const auto reloaded = std::make_shared<FakeTab>();
+  EXPECT_EQ(open(reloaded, "1"), "1");
+  fleet.closeTab("2", second.get());
+
+  runUntil([&] { return watching->heard("notice"); });
+  EXPECT_EQ(watching->last("notice")->at("text").as_string(),
+            "device 2 ended: its tab closed and did not come back within 1 s");
+  EXPECT_EQ(steps("2", "[]").status, 400u) << "device 2 ended";
+  EXPECT_EQ(steps("1", "[]").status, 200u) << "device 1's grace ended with its tab's return";
+  // Device 1's grace, had it run on, would have ended before device 2's.
+  EXPECT_EQ(std::count_if(watching->messages.begin(), watching->messages.end(),
+                          [](const auto& message) { return message.at("type") == "notice"; }),
+            1)
+      << "only device 2 was let go";
+
+  const auto back = std::make_shared<FakeTab>();
+  EXPECT_EQ(open(back, "2"), "4");
+  ASSERT_TRUE(back->last("notice"));
+  EXPECT_EQ(back->last("notice")->at("text").as_string(),
+            "This tab's device 2 ended: its tab closed and did not come back within 1 s; it shows device 4 now, "
+            "which starts afresh");
 }
 
 TEST_F(CappedFleetTest, ARelaunchCountsAgainstTheCap) {

@@ -317,7 +317,8 @@ TEST_F(PushApiTest, ReachesTheDeviceThatMatchesInTheForegroundOrInItsListAndCoun
   });
 
   EXPECT_EQ(call(http::verb::post, "/opened?device=1", R"({"id":")" + bobId + R"("})").status, 200u);
-  runUntil([&] { return tab->heard(R"("by":"api","step":{"do":"notificationClick")"); });
+  // The tap came from the phone, not from the backend.
+  runUntil([&] { return tab->heard(R"("by":"phone","step":{"do":"notificationClick")"); });
   // The launch URL is not the app's data: the tap's step carries none of it, and the tab is told
   // where the phone's browser would go.
   EXPECT_TRUE(tab->heard(R"("step":{"do":"notificationClick","title":"For bob","additionalData":{"story":7}})"));

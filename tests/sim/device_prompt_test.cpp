@@ -255,5 +255,17 @@ TEST_F(DeviceScreens, WhatAPersonSeesOfANotificationAddsNoLines) {
   EXPECT_THAT(run(R"({"do":"notificationClick","title":"Hi","body":"There"})"), IsEmpty());
 }
 
+// What the system does with a notification while the app is away: it lists it, and sets the
+// badge as the notification asks, never below zero and without the app's own setter.
+TEST_F(DeviceScreens, TheSystemListsANotificationAndSetsTheBadge) {
+  EXPECT_THAT(run(R"({"do":"notificationListed","title":"Hi","additionalData":{"a":1}})"),
+              ElementsAre(R"(["system.notificationListed",{"title":"Hi","additionalData":{"a":1}}])"));
+  EXPECT_THAT(run(R"({"do":"badge","type":"SetTo","count":3})"), ElementsAre(R"(["system.badge",3])"));
+  EXPECT_THAT(run(R"({"do":"badge","type":"Increase","count":2})"), ElementsAre(R"(["system.badge",5])"));
+  EXPECT_THAT(run(R"({"do":"badge","type":"Increase","count":-9})"), ElementsAre(R"(["system.badge",0])"));
+  EXPECT_THAT(refusal(R"({"do":"badge","type":"Clear","count":1})"), HasSubstr(R"(field "type" must be "SetTo" or "Increase")"));
+  EXPECT_EQ(sim_.host().application().applicationIconBadgeNumber(), 0);
+}
+
 }  // namespace
 }  // namespace pushwren::sim

@@ -21,7 +21,7 @@ TEST(StepTable, ListsEveryDocumentedStepOnceWithItsFieldsAndADescription) {
       "config", "sdk", "appDelegate", "runner", "releaseRunner", "launch", "runnerDidLoad", "runnerWillAppear",
       "bridge", "navigationFinished", "trackingStatus", "notificationClick", "notificationWillDisplay",
       "inAppMessageClick", "subscriptionChanged", "serve", "release", "tap", "tapAlert", "switch", "redraw",
-      "relaunch", "permission", "inAppMessageButton"};
+      "relaunch", "permission", "inAppMessageButton", "notificationListed", "badge"};
   std::multiset<std::string> names;
   for (const auto& step : stepsAsJson()) {
     const auto& entry = step.as_object();

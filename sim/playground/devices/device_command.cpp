@@ -16,6 +16,7 @@
 #include "sim/playground/devices/frame_pipe.h"
 #include "sim/playground/devices/live_device.h"
 #include "sim/playground/devices/push_hooks.h"
+#include "sim/playground/invented/inventions.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -50,6 +51,7 @@ struct DeviceOptions {
   std::optional<std::string> site;
   std::optional<std::filesystem::path> record;
   bool awaitRelaunch = false;
+  std::optional<std::uint64_t> seed;
 };
 
 std::optional<DeviceOptions> readOptions(const std::vector<std::string>& args, std::ostream& err) {
@@ -79,6 +81,13 @@ std::optional<DeviceOptions> readOptions(const std::vector<std::string>& args, s
   if (values.contains("manifest")) options.manifest = values["manifest"];
   if (values.contains("site")) options.site = values["site"];
   if (values.contains("record")) options.record = values["record"];
+  if (values.contains("seed")) {
+    options.seed = readSeed(values["seed"]);
+    if (!options.seed) {
+      err << "pushwren-sim device: --seed must be a whole number, not " << values["seed"] << '\n';
+      return std::nullopt;
+    }
+  }
   return options;
 }
 
@@ -146,7 +155,10 @@ bool start(LiveDevice& device, const DeviceOptions& options, std::ostream& err) 
   if (options.config && !(configFile = readConfigFile(*options.config, err))) return false;
   auto& sim = device.simulation();
   auto steps = startSteps(options.port, configFile, options.config.value_or(""));
-  steps.push_back({ownSubscriptionStep(), "the device's push subscription"});
+  // Each device and each of its lives invents its own, the same under one seed whatever the order
+  // devices start in.
+  Inventions inventions(options.seed, "device " + options.id + " life " + std::to_string(options.life));
+  steps.push_back({ownSubscriptionStep(inventions), "the device's push subscription"});
   if (!runStartSteps(sim, steps, err,
                      [&](const boost::json::object& step, std::size_t from) { device.recordStep(step, from); })) {
     return false;
@@ -214,9 +226,6 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
           runner = device.openTab(page);
         } else if (frame.kind == "close") {
           if (!runner.empty()) device.closeTab(std::exchange(runner, {}));
-        } else if (frame.kind == "pushBadge") {
-          const auto problem = applyNotificationBadge(sim.host(), frame.body);
-          answer(frame.ask, problem.empty() ? 200 : 400, problem);
         } else if (frame.kind == "session") {
           answerSession(device, frame.arg, [&](unsigned status, std::string body) {
             answer(frame.ask, status, std::move(body));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iostream>
 
+#include <boost/asio/post.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -20,6 +21,13 @@ std::string errorAnswer(const std::string& why, const std::vector<std::string>& 
 }
 
 std::string nameOf(std::string_view id) { return "device " + std::string(id); }
+
+// Devices let go that a tab coming back for is told of; older ones are forgotten.
+constexpr std::size_t kGoneRemembered = 64;
+
+std::string notice(const std::string& text) {
+  return boost::json::serialize(boost::json::object{{"type", "notice"}, {"text", text}});
+}
 
 }  // namespace
 
@@ -129,15 +137,51 @@ bool DeviceFleet::makeRoom(const Device* staying) {
   for (auto place = opened_.begin(); place != opened_.end(); ++place) {
     auto* device = find(*place);
     if (!device || device == staying || device->shown || !device->process || !device->process->running()) continue;
-    // Its process ends with it (DeviceProcess's destructor). The id is taken out of the list
-    // before the erase: a reference into the list would name the next device once its element
-    // is gone.
-    const auto id = std::move(*place);
-    opened_.erase(place);
-    devices_.erase(static_cast<unsigned>(std::stoul(id)));
+    letGo(*place, nameOf(*place) + " was let go to make room: at most " + std::to_string(limits_.mostDevices) +
+                      " devices run, and its tab had closed");
     return true;
   }
   return false;
+}
+
+void DeviceFleet::startGrace(Device& device) {
+  device.grace = std::make_unique<boost::asio::steady_timer>(io_, limits_.tabGrace);
+  device.grace->async_wait([this, id = device.id](boost::system::error_code ec) {
+    // A timer that is replaced or destroyed (the tab came back, the fleet went) is not run.
+    if (ec) return;
+    const auto* device = find(id);
+    if (!device || device->shown) return;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits_.tabGrace).count();
+    letGo(id, nameOf(id) + " ended: its tab closed and did not come back within " + std::to_string(seconds) + " s");
+  });
+}
+
+// Ends a device no tab shows: its process is given its time to exit (its session files are
+// complete after each step), and every tab hears which device went and why.
+void DeviceFleet::letGo(const std::string& id, const std::string& why) {
+  auto* device = find(id);
+  if (!device) return;
+  // Those let go earlier that have ended are dropped, in a handler of their own: one may still be
+  // on its way out of its own end.
+  std::vector<std::shared_ptr<DeviceProcess>> ended;
+  std::erase_if(leaving_, [&](const auto& process) {
+    if (process->running()) return false;
+    ended.push_back(process);
+    return true;
+  });
+  if (!ended.empty()) boost::asio::post(io_, [ended = std::move(ended)] {});
+  if (device->process && device->process->running()) {
+    leaving_.push_back(device->process);
+    device->process->finish(kEndGrace);
+  }
+  std::cerr << "playground: " << why << '\n';
+  gone_.emplace_back(id, why);
+  if (gone_.size() > kGoneRemembered) gone_.pop_front();
+  // The id is copied before the erase: `id` may name the list's own element.
+  const auto number = static_cast<unsigned>(std::stoul(id));
+  opened_.erase(std::remove(opened_.begin(), opened_.end(), std::string(id)), opened_.end());
+  devices_.erase(number);
+  tellEveryTab(notice(why));
 }
 
 std::string DeviceFleet::capText(std::string_view then) const {
@@ -148,6 +192,12 @@ std::string DeviceFleet::capText(std::string_view then) const {
 std::optional<std::string> DeviceFleet::openTab(const std::shared_ptr<PageChannel>& tab,
                                                 std::optional<std::string> wanted) {
   Device* device = wanted ? find(*wanted) : nullptr;
+  // A tab coming back for a device that was let go hears why, with the device it gets instead.
+  std::optional<std::string> wentWhy;
+  if (wanted && !device) {
+    const auto went = std::find_if(gone_.rbegin(), gone_.rend(), [&](const auto& each) { return each.first == *wanted; });
+    if (went != gone_.rend()) wentWhy = went->second;
+  }
   if (device && device->shown) device = nullptr;
   if (!device) {
     for (auto& [number, each] : devices_) {
@@ -166,12 +216,16 @@ std::optional<std::string> DeviceFleet::openTab(const std::shared_ptr<PageChanne
     device = &spawn(false);
   }
   attach(*device, tab);
+  if (wentWhy) {
+    tab->send(notice("This tab's " + *wentWhy + "; it shows " + nameOf(device->id) + " now, which starts afresh"));
+  }
   return device->id;
 }
 
 void DeviceFleet::attach(Device& device, const std::shared_ptr<PageChannel>& tab) {
   device.tab = tab;
   device.shown = device.everShown = true;
+  device.grace.reset();
   opened_.erase(std::remove(opened_.begin(), opened_.end(), device.id), opened_.end());
   opened_.push_back(device.id);
   tell(device, appMessage(device));
@@ -194,6 +248,7 @@ void DeviceFleet::closeTab(const std::string& id, const PageChannel* tab) {
   device->tab.reset();
   device->shown = false;
   if (device->process && !device->crash) device->process->send({"close", 0, "-", ""});
+  if (!stopping_) startGrace(*device);
 }
 
 void DeviceFleet::tell(const Device& device, std::string message) {
@@ -315,12 +370,14 @@ std::string DeviceFleet::deviceList() const {
 void DeviceFleet::stop() {
   stopping_ = true;
   for (auto& [number, device] : devices_) {
+    device.grace.reset();
     if (device.process) device.process->finish(kEndGrace);
   }
 }
 
 bool DeviceFleet::running() const {
-  return std::any_of(devices_.begin(), devices_.end(),
+  return std::any_of(leaving_.begin(), leaving_.end(), [](const auto& process) { return process->running(); }) ||
+         std::any_of(devices_.begin(), devices_.end(),
                      [](const auto& entry) { return entry.second.process && entry.second.process->running(); });
 }
 

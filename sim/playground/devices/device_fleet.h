@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/json/object.hpp>
 
 #include "sim/playground/devices/device_process.h"
@@ -28,11 +30,15 @@ struct DeviceCommand {
   std::vector<std::string> sharedOptions;
 };
 
-// How far the fleet goes: how many device processes run at once, and when one counts as hung.
+// How far the fleet goes: how many device processes run at once, when one counts as hung, and how
+// long a device outlives its tab.
 struct FleetLimits {
   static constexpr std::size_t kMostDevices = 16;
+  // Long enough for a reload of the tab, on a busy machine, to come back to its device.
+  static constexpr std::chrono::seconds kTabGrace{10};
   std::size_t mostDevices = kMostDevices;
   Liveness liveness;
+  std::chrono::milliseconds tabGrace = kTabGrace;
 };
 
 // The playground's devices, each a process of its own running the step engine (device_process.h),
@@ -42,9 +48,11 @@ struct FleetLimits {
 //
 // A tab's device: the one it asks for (a reloaded tab asks for its own) when no other tab shows
 // it, else the first device no tab has shown yet, else a new one. A device whose tab has gone
-// lives on until the playground stops, or until its place is needed: at most `mostDevices`
-// processes run at once, relaunched ones included, and a tab or a relaunch that would need one
-// more is refused.
+// ends once `tabGrace` has passed without the tab coming back (a reload comes back within it), or
+// sooner when its place is needed: at most `mostDevices` processes run at once, relaunched ones
+// included, and a tab or a relaunch that would need one more is refused. A device that ends so is
+// never let go silently: every tab hears which one went and why, and a tab that comes back for it
+// later is told before it is given another.
 //
 // What waits for a device is bounded: a tab's messages wait in its own connection while the
 // device has not read the last few MiB sent to it, steps beyond kMostWaiting are refused with
@@ -147,12 +155,15 @@ class DeviceFleet {
     std::vector<std::string> crashOutput;
     std::function<void(std::optional<std::string>)> onReady;
     PhoneState phone;
+    std::unique_ptr<boost::asio::steady_timer> grace;  // runs while no tab shows it
   };
 
   Device* find(std::string_view id);
   Device& spawn(bool awaitRelaunch, Device* reborn = nullptr);
   void start(Device& device, bool awaitRelaunch);
   bool makeRoom(const Device* staying);
+  void startGrace(Device& device);
+  void letGo(const std::string& id, const std::string& why);
   std::string capText(std::string_view then) const;
   void ended(const std::string& id, const std::shared_ptr<DeviceProcess>& process, const std::string& why);
   void attach(Device& device, const std::shared_ptr<PageChannel>& tab);
@@ -170,6 +181,8 @@ class DeviceFleet {
   std::vector<std::string> opened_;  // by when a tab last opened them, the latest last
   unsigned nextId_ = 1;
   std::vector<std::string> faults_;
+  std::vector<std::shared_ptr<DeviceProcess>> leaving_;  // let go, given their time to exit
+  std::deque<std::pair<std::string, std::string>> gone_;  // devices let go, with why, the latest last
   bool stopping_ = false;
   std::function<void(const std::string&, std::string)> recordListener_;
 };

@@ -18,12 +18,11 @@ namespace pushwren::sim::playground {
 //   open 0 - 0         a tab shows the device from now on
 //   said 0 - N         what the tab said (a page message, page_messages.h)
 //   close 0 - 0        the tab has gone
-//   steps ASK BY N     scenario steps from BY ("panel", "script"); answered with ASK once they
+//   steps ASK BY N     scenario steps from BY ("panel", "phone", "script", "api"); answered with ASK once they
 //                      and every request before them have run
 //   session ASK jsonl|trace 0
 //                      answered with the length in bytes its session file has now, as decimal
 //                      text: the session itself is read from the file, never sent as a frame
-//   pushBadge ASK - N  a notification's badge for the home screen
 // From the device:
 //   ready 0 - 0        it has started and launched, or waits for its relaunch
 //   alive 0 - 0        every kHeartbeat while its main queue runs, in the middle of a step too

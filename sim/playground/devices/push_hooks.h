@@ -6,6 +6,7 @@
 #include <boost/json/object.hpp>
 
 #include "sim/host/reference_host.h"
+#include "sim/playground/invented/inventions.h"
 
 namespace pushwren::sim::playground {
 
@@ -16,13 +17,8 @@ namespace pushwren::sim::playground {
 // it changes.
 std::string pushTargetState(ReferenceHost& host);
 
-// The home screen's badge as a notification's ios_badgeType sets it: {"type": "SetTo" |
-// "Increase", "count": n}. The system sets it, not the app, so no trace line is made. Returns
-// why the body is not one.
-std::string applyNotificationBadge(ReferenceHost& host, std::string_view body);
-
 // The `sdk` step that gives a device its own push subscription id at its start, so the push
 // service can target it by subscription. Nothing else of the subscription changes.
-boost::json::object ownSubscriptionStep();
+boost::json::object ownSubscriptionStep(Inventions& inventions);
 
 }  // namespace pushwren::sim::playground

@@ -32,15 +32,18 @@ struct Outgoing {
     foregroundMessage =
         json::serialize(json::object{{"type", "pushApi"}, {"event", "foreground"}, {"notification", notification}});
     step = json::serialize(notificationStep("notificationWillDisplay", request));
+    listedStep = json::serialize(notificationStep("notificationListed", request));
     if (asked.badgeType != BadgeType::none) {
-      badge = json::serialize(json::object{{"type", badgeTypeName(asked.badgeType)}, {"count", asked.badgeCount}});
+      badgeStep = json::serialize(
+          json::object{{"do", "badge"}, {"type", badgeTypeName(asked.badgeType)}, {"count", asked.badgeCount}});
     }
   }
   json::object notification;
   std::string waitingMessage;
   std::string foregroundMessage;
   std::string step;
-  std::optional<std::string> badge;
+  std::string listedStep;
+  std::optional<std::string> badgeStep;
 };
 
 }  // namespace
@@ -68,9 +71,13 @@ void NotificationDelivery::deliver(ApiRequest& request, const std::vector<Subscr
     if (record == records.end()) continue;
     const auto& device = each.device;
     auto& delivery = request.delivered[device];
-    if (outgoing->badge) fleet_.askDevice(device, {"pushBadge", 0, "-", *outgoing->badge}, [](const StepAnswer&) {});
+    const auto ignore = [](const StepAnswer&) {};
+    // What reaches the device is a step of its session, so a replay shows it: the badge the
+    // notification sets, and the notification listed when the app is not in the foreground.
+    if (outgoing->badgeStep) fleet_.askDevice(device, {"steps", 0, "api", *outgoing->badgeStep}, ignore);
     if (!record->foreground) {
       if (auto* phone = fleet_.phone(device)) phone->list(outgoing->notification);
+      fleet_.askDevice(device, {"steps", 0, "api", outgoing->listedStep}, ignore);
       fleet_.tellTab(device, outgoing->waitingMessage);
       delivery.state = DeviceDelivery::State::delivered;
       delivery.deliveredAt = now;

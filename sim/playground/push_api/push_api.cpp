@@ -8,13 +8,20 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
-#include <boost/uuid/uuid_io.hpp>
 
 namespace pushwren::sim::playground {
 namespace json = boost::json;
 namespace http = boost::beast::http;
 namespace {
 
+// What became of a foreground notification that was not shown, and what changes it. The panel's
+// composer says the same (compose.js).
+constexpr std::string_view kForegroundOff =
+    "not shown: the host configuration's foreground flag (oneSignalV5ForegroundNotificationsEnabled) is off; "
+    "the page turns it on with /enableForegroundNotifications, or switch Foreground on in the device state";
+constexpr std::string_view kNoListener =
+    "not shown: the plugin has no notificationWillDisplay listener on this device (the plugin is switched off "
+    "in the host configuration, or the page has not loaded it yet)";
 constexpr std::string_view kNobody = "All included players are not subscribed";
 constexpr std::size_t kMostListed = 50;
 constexpr std::chrono::milliseconds kPanelDelay{50};
@@ -26,11 +33,6 @@ constexpr std::chrono::milliseconds kLatestSchedule{std::int64_t{366} * 24 * 360
 
 PushApi::Answer errors(unsigned status, std::vector<std::string> texts) {
   return {status, json::serialize(json::object{{"errors", json::array(texts.begin(), texts.end())}})};
-}
-
-std::int64_t systemMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::optional<std::string> parameter(const boost::urls::url_view& target, std::string_view name) {
@@ -79,23 +81,26 @@ std::optional<std::string> textField(const json::object& fields, std::string_vie
 std::string foregroundOutcome(const StepAnswer& answer) {
   if (answer.status != 200) return "failed on the device: " + answer.body;
   if (answer.body.find(R"(["notification.display"])") != std::string::npos) return "shown as a banner";
-  if (answer.body.find(R"(["event.preventDefault"])") != std::string::npos) {
-    return "prevented by the page (its notificationWillDisplay listener)";
-  }
-  return "arrived in the foreground; no listener displayed it";
+  // The plugin prevents a foreground notification for one reason only: the host configuration's
+  // foreground flag is off, as it is on every device until its page turns it on.
+  if (answer.body.find(R"(["event.preventDefault"])") != std::string::npos) return std::string(kForegroundOff);
+  return std::string(kNoListener);
 }
 
 }  // namespace
 
-PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock)
+PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock,
+                 std::optional<std::uint64_t> seed)
     : io_(io),
       fleet_(fleet),
       appId_(std::move(appId)),
-      clock_(clock ? std::move(clock) : Clock(systemMillis)),
+      clock_(std::move(clock)),
       delivery_(fleet, [this](std::uint64_t number, const std::string& device, const StepAnswer& answer) {
         answered(number, device, answer);
       }),
+      inventions_(seed, "push api"),
       panelTimer_(io) {
+  if (!clock_) clock_ = [this] { return inventions_.nowMillis(); };
   fleet_.onRecord([this](const std::string& device, const std::string& record) { records_.update(device, record); });
 }
 
@@ -179,7 +184,7 @@ void PushApi::create(const std::string& body, std::function<void(Answer)> answer
     return answer(errors(400, std::move(texts)));
   }
   request.request = std::move(std::get<NotificationRequest>(read));
-  request.id = boost::uuids::to_string(ids_());
+  request.id = inventions_.uuid();
   const auto sendAfter = request.request->sendAfter;
   if (sendAfter && *sendAfter * 1000 > request.receivedAt) {
     if (*sendAfter * 1000 - request.receivedAt > kLatestSchedule.count()) {
@@ -307,9 +312,10 @@ void PushApi::opened(const std::string& device, const std::string& body, std::fu
     // The app's process has ended: the tap starts it again, from this notification.
     json::object relaunch{{"do", "relaunch"}};
     relaunch["notification"] = request->request->data ? *request->request->data : json::object();
-    return fleet_.applySteps(device, json::serialize(relaunch), "api", relay);
+    return fleet_.applySteps(device, json::serialize(relaunch), "phone", relay);
   }
-  fleet_.askDevice(device, {"steps", 0, "api", json::serialize(notificationStep("notificationClick", *request))}, relay);
+  // A person tapped it on the phone: the step is the phone's, not the backend's.
+  fleet_.askDevice(device, {"steps", 0, "phone", json::serialize(notificationStep("notificationClick", *request))}, relay);
 }
 
 // Newest first, from before `before` (0: the newest), as many as fit in kLargestPage with the

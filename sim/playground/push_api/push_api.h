@@ -13,10 +13,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <boost/json/object.hpp>
-#include <boost/uuid/random_generator.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
 #include "sim/playground/push_api/notification_delivery.h"
+#include "sim/playground/invented/inventions.h"
 #include "sim/playground/push_api/notification_store.h"
 #include "sim/playground/push_api/subscription_records.h"
 
@@ -57,13 +57,15 @@ class PushApi {
     unsigned status;
     std::string body;
   };
-  // Unix milliseconds; the real clock unless a test gives another.
+  // Unix milliseconds; the inventions' clock unless a test gives another.
   using Clock = std::function<std::int64_t()>;
 
   // The largest page of GET /requests, in bytes.
   static constexpr std::size_t kLargestPage = std::size_t{1} << 20;
 
-  PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock = nullptr);
+  // `seed`: serve's --seed, which makes the notifications' ids and times the same run to run.
+  PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string appId, Clock clock = nullptr,
+          std::optional<std::uint64_t> seed = std::nullopt);
   ~PushApi();
   PushApi(const PushApi&) = delete;
   PushApi& operator=(const PushApi&) = delete;
@@ -93,7 +95,7 @@ class PushApi {
   NotificationStore store_;
   SubscriptionRecords records_;
   NotificationDelivery delivery_;
-  boost::uuids::random_generator ids_;
+  Inventions inventions_;
   std::map<std::uint64_t, std::unique_ptr<boost::asio::steady_timer>> scheduled_;
   std::set<std::uint64_t> panelChanges_;  // requests the tabs are to hear of
   boost::asio::steady_timer panelTimer_;

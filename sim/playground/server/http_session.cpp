@@ -73,6 +73,13 @@ std::optional<std::string> deviceParameter(const http::request_header<>& request
   return std::string((*found).value);
 }
 
+bool byPhone(const http::request_header<>& request) {
+  const auto target = boost::urls::parse_origin_form(targetOf(request));
+  if (!target) return false;
+  const auto found = target->params().find("by");
+  return found != target->params().end() && (*found).value == "phone";
+}
+
 template <class Response>
 http::message_generator headless(Response response, http::verb method) {
   if (method == http::verb::head) {
@@ -234,8 +241,9 @@ void HttpSession::upgradeTab(const Request& request) {
 }
 
 void HttpSession::answerStep(const Request& request) {
-  // The shell's panel is a page and names its origin; a script sends none.
-  const auto by = fieldOf(request, http::field::origin) ? "panel" : "script";
+  // The shell is a page and names its origin; a script sends none. The shell says which of its
+  // parts sent the step: a touch on the phone, or else the panel.
+  const auto by = !fieldOf(request, http::field::origin) ? "script" : byPhone(request) ? "phone" : "panel";
   devices_.applySteps(deviceParameter(request), request.body(), by, [self = shared_from_this(), version = request.version(),
                                                                     keepAlive = request.keep_alive()](StepAnswer answer) {
     self->write(ownResponse(static_cast<http::status>(answer.status), version, keepAlive, "application/json",

@@ -1,6 +1,12 @@
 // Types of the Pushwren page client (pushwren.js), loaded as a plain script: it defines the
 // global `Pushwren`.
 
+/** A module's `import.meta`, as much of it as the client reads. */
+interface PushwrenModule {
+  url: string;
+  hot?: { dispose(callback: (data: any) => void): void };
+}
+
 /** What the plugin tells the page about the device's push subscription. */
 interface PushwrenInfo {
   requiresUserPrivacyConsent: boolean;
@@ -75,8 +81,12 @@ interface PushwrenClient {
    */
   call<P extends keyof PushwrenCommands>(path: P, data?: PushwrenCommands[P][0]): Promise<PushwrenCommands[P][1]>;
 
-  /** Listens for an event; the returned function stops listening. */
-  on<E extends keyof PushwrenEvents>(name: E, listener: PushwrenEvents[E]): () => void;
+  /**
+   * Listens for an event; the returned function stops listening. From a module, pass its
+   * `import.meta`: when a hot update runs a newer version of the module, the listeners of its
+   * older versions go, in a plain module as in a component.
+   */
+  on<E extends keyof PushwrenEvents>(name: E, listener: PushwrenEvents[E], owner?: PushwrenModule): () => void;
 }
 
 declare const Pushwren: PushwrenClient;

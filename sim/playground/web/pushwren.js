@@ -5,6 +5,8 @@
 //   const { tags } = await Pushwren.call("/tags/get");
 //   await Pushwren.call("/register");                                           // undefined: no answer
 //   const stop = Pushwren.on("pushOpened", (data) => show(data));   // stop() removes it
+//   Pushwren.on("pushOpened", (data) => show(data), import.meta);    // from a module: an edit of
+//                                                                    // it under hot reload replaces it
 //
 // A call sends the bridge URL with its data to the host of the web view. Each call gets a
 // callback name of its own, so answers never mix; a command that does not answer resolves with
@@ -24,6 +26,32 @@
   const listeners = new Map(EVENTS.map((name) => [name, new Set()]));
   let lastAnswer = 0;
   let inAppHandlerSet = false;
+  // Listeners added by a module, by the module's URL without the dev server's version ("?t=..."):
+  // when a newer version of a module adds one, every listener of its older versions goes. A dev
+  // server's hot update runs the dispose callbacks of the module it accepts only, not of the
+  // plain modules above it that run again, so this does not wait for them.
+  const moduleListeners = new Map(); // key -> { url, stops }
+
+  function moduleKey(url) {
+    const key = new URL(url);
+    key.searchParams.delete("t");
+    return key.href;
+  }
+
+  function ownedBy(owner, stop) {
+    if (owner === null || typeof owner !== "object" || typeof owner.url !== "string") {
+      throw new TypeError("Pushwren.on: the third argument is the calling module's import.meta");
+    }
+    const key = moduleKey(owner.url);
+    let entry = moduleListeners.get(key);
+    if (entry && entry.url !== owner.url) {
+      entry.stops.forEach((each) => each());
+      entry = undefined;
+    }
+    if (!entry) moduleListeners.set(key, (entry = { url: owner.url, stops: [] }));
+    entry.stops.push(stop);
+    if (owner.hot && typeof owner.hot.dispose === "function") owner.hot.dispose(stop);
+  }
 
   function webViewHost() {
     try {
@@ -91,7 +119,7 @@
     }
   }
 
-  function on(name, listener) {
+  function on(name, listener, owner) {
     if (!listeners.has(name)) {
       throw new TypeError("Pushwren.on: unknown event " + JSON.stringify(name) + "; use one of " + EVENTS.join(", "));
     }
@@ -103,7 +131,9 @@
         console.error("Pushwren: could not name the in-app message click handler", e),
       );
     }
-    return () => listeners.get(name).delete(listener);
+    const stop = () => listeners.get(name).delete(listener);
+    if (owner !== undefined) ownedBy(owner, stop);
+    return stop;
   }
 
   // The host reports info under both names, one after the other; listeners hear each report

@@ -12,6 +12,20 @@ const DATA_PRESETS = {
 
 const $ = (id) => document.getElementById(id);
 
+// Why a foreground notification was not shown, in the words the push API's list uses for it
+// (push_api.cpp): the plugin prevents it only while the host configuration's foreground flag is
+// off, and says nothing when it has no listener.
+export const FOREGROUND_OFF =
+  "not shown: the host configuration's foreground flag (oneSignalV5ForegroundNotificationsEnabled) is off; " +
+  "the page turns it on with /enableForegroundNotifications, or switch Foreground on in the device state";
+export const NO_LISTENER =
+  "not shown: the plugin has no notificationWillDisplay listener on this device (the plugin is switched off " +
+  "in the host configuration, or the page has not loaded it yet)";
+
+function foregroundOutcome(lines) {
+  return lines.some((line) => line[0] === "event.preventDefault") ? FOREGROUND_OFF : NO_LISTENER;
+}
+
 // A JSON map typed into a field, or an error saying what is wrong with it.
 export function parseMap(text, what) {
   let value;
@@ -104,12 +118,11 @@ export class Composers {
       if (additionalData) step.additionalData = additionalData;
       const lines = await this.#panel.step(step, status);
       if (!lines || kind === "tap") return;
-      if (lines.some((line) => line[0] === "event.preventDefault")) {
-        this.#panel.say(status, "The plugin prevented it (event.preventDefault): nothing is shown on the phone.", "warn");
-      } else if (lines.some((line) => line[0] === "notification.display")) {
+      if (lines.some((line) => line[0] === "notification.display")) {
         this.#panel.say(status, "The plugin displayed it: the banner is on the phone.", "ok");
       } else {
-        this.#panel.say(status, "The plugin did not answer: nothing is shown on the phone.", "warn");
+        const outcome = foregroundOutcome(lines);
+        this.#panel.say(status, `${outcome[0].toUpperCase()}${outcome.slice(1)}.`, "warn");
       }
     };
     $("notification-form").addEventListener("submit", (event) => {

@@ -5,6 +5,11 @@
 
 const $ = (id) => document.getElementById(id);
 const REMEMBERED = "pushwren.device";
+// What cannot reach an app whose process has ended; a relaunch (the crash view's, the panel's, or
+// "Open app from this notification") can.
+const WAITS_FOR_RELAUNCH =
+  "#notification-form button[value=foreground], #notification-form button[value=tap], #messages-form button, " +
+  "#in-app-form button, #subscription-form button, #tracking-allow, #tracking-deny, input[name=permission]";
 
 let current = sessionStorage.getItem(REMEMBERED) ?? "";
 
@@ -42,6 +47,10 @@ export function showApp(message) {
   const crashed = message.state === "crashed";
   $("crashed").hidden = !crashed;
   document.body.classList.toggle("app-crashed", crashed);
+  for (const control of document.querySelectorAll(WAITS_FOR_RELAUNCH)) {
+    control.disabled = crashed;
+    control.title = crashed ? "The app crashed: relaunch it first" : "";
+  }
   if (!crashed) return;
   $("crash-title").textContent = `${message.name}: the app crashed`;
   $("crash-why").textContent = `Its process ended: ${message.why}.`;

@@ -18,7 +18,9 @@ import { WebView } from "./web_view.js";
 const $ = (id) => document.getElementById(id);
 
 const panel = new Panel();
-const screens = new NativeScreens($("native-screens"), (step) => panel.step(step));
+// What a person does on the phone is recorded as the phone's; the rest of the panel as the panel's.
+const phoneStep = (step) => panel.step(step, undefined, "phone");
+const screens = new NativeScreens($("native-screens"), phoneStep);
 const composers = new Composers(panel);
 const overlays = new PhoneOverlays(
   {
@@ -33,7 +35,7 @@ const overlays = new PhoneOverlays(
     badge: $("app-badge"),
     list: $("notification-list"),
   },
-  (step) => panel.step(step),
+  phoneStep,
 );
 const pushApi = new PushApiPanel(document.querySelector(".panel"), overlays, $("home-screen"));
 const status = $("connection");
@@ -87,10 +89,11 @@ function handle(message) {
       if (message.state === "running") {
         connection.deviceUp();
         pushApi.deviceShown();
-        showConnection(`${message.name} running`, "open");
+        // The device's name is beside it in the header already.
+        showConnection("running", "open");
       } else if (message.state === "crashed") {
         connection.deviceDown(`${message.name} crashed: ${message.why}; relaunch it from the playground`);
-        showConnection(`${message.name} crashed`, "closed");
+        showConnection("crashed", "closed");
       } else {
         connection.deviceDown(`No device for this tab: ${message.why}`);
         showConnection("No device", "closed");

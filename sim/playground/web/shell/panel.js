@@ -35,10 +35,10 @@ export class Panel {
 
   // Applies a step and says how it went in `status`, beside the control that sent it (touches on
   // the phone say it beside the "Any step" box). Answers the step's lines, or null when refused.
-  async step(step, status = this.#status) {
+  async step(step, status = this.#status, by = "panel") {
     this.say(status, `${step.do}…`, "busy");
     try {
-      const lines = await applyStep(step);
+      const lines = await applyStep(step, by);
       this.say(status, `${step.do}: ${lines.length} trace line${lines.length === 1 ? "" : "s"}`, "ok");
       return lines;
     } catch (e) {
@@ -145,7 +145,7 @@ export class Panel {
       ["Tags", chips(state.tags)],
       ["Triggers", chips(state.triggers)],
       ["In-app messages", `${state.paused ? "paused" : "running"}${(state.messagesOnScreen ?? []).length ? ` · showing ${state.messagesOnScreen.map((m) => m.id).join(", ")}` : ""}`],
-      ["Foreground", state.config.oneSignalV5ForegroundNotificationsEnabled ? "shown" : "hidden"],
+      ["Foreground", this.#foregroundSwitch(state.config.oneSignalV5ForegroundNotificationsEnabled)],
       ["Badge", String(state.badge)],
       ["Location asked", yesNo(state.locationRequested)],
       ["Manifest", state.config.oneSignalV5TagsJsonUrl ?? "none"],
@@ -163,6 +163,22 @@ export class Panel {
       }
       list.append(cell);
     }
+  }
+
+  // The host configuration's foreground flag, which decides whether a notification arriving in
+  // the foreground is shown. The page sets it with /enableForegroundNotifications; the switch is
+  // a `config` step, so the session records it like the page's call.
+  #foregroundSwitch(on) {
+    const label = element("label", "check switch");
+    const box = element("input");
+    box.type = "checkbox";
+    box.id = "foreground-switch";
+    box.checked = on;
+    box.title = "oneSignalV5ForegroundNotificationsEnabled in the host configuration";
+    box.addEventListener("change", () =>
+      this.step({ do: "config", set: { oneSignalV5ForegroundNotificationsEnabled: box.checked } }));
+    label.append(box, element("span", "", on ? "shown" : "hidden"));
+    return label;
   }
 
   #wireForms() {

@@ -7,6 +7,9 @@ const BANNER_SHOWN_MS = 5000;
 // The list keeps the newest, as the push service keeps a device's waiting ones.
 const MOST_LISTED = 100;
 const BANNER_LEAVING_MS = 400; // the slide out in playground.css
+// A burst of notifications shows the newest few as banners and counts the rest, as a phone groups
+// them: the web view and its address bar stay usable. Every one is in the list all the same.
+const BANNERS_SHOWN = 3;
 
 function element(tag, className, text) {
   const made = document.createElement(tag);
@@ -38,6 +41,8 @@ export class PhoneOverlays {
   #listed = []; // shown and not tapped, newest first
   #live = false;
   #messagesShown = "[]";
+  #grouped = 0; // banners of the current burst made way for the count
+  #moreTimer;
   // Set by push_api.js: which push API notification a step from the "api" source shows, and what
   // a tap on one does (the service counts it and taps it on the device).
   apiArrival = () => undefined;
@@ -109,6 +114,7 @@ export class PhoneOverlays {
       element("span", "banner-body", notification.body ?? ""));
     this.#parts.banners.prepend(banner);
     this.#list(notification);
+    this.#groupBanners();
     // It goes after a few seconds, but not from under the pointer or the keyboard focus.
     let timers = [];
     const leaveSoon = () => {
@@ -127,6 +133,34 @@ export class PhoneOverlays {
     banner.addEventListener("mouseleave", leaveSoon);
     banner.addEventListener("blur", leaveSoon);
     leaveSoon();
+  }
+
+  // Past the newest few, a banner makes way for a count of the ones not shown ("+4 more"), which
+  // opens the list on the home screen. The count goes with the last banner.
+  #groupBanners() {
+    const banners = this.#parts.banners;
+    const shown = [...banners.querySelectorAll(".banner")];
+    let more = banners.querySelector(".banner-more");
+    for (const old of shown.slice(BANNERS_SHOWN)) {
+      old.remove();
+      this.#grouped += 1;
+    }
+    if (this.#grouped === 0) return;
+    if (!more) {
+      more = button("banner-more", "", () => {
+        more.remove();
+        this.#grouped = 0;
+        this.toggleHome(true);
+      });
+      banners.append(more);
+    }
+    more.textContent = `+${this.#grouped} more in Notifications`;
+    // Gone with the last banner: a later burst counts anew.
+    clearTimeout(this.#moreTimer);
+    this.#moreTimer = setTimeout(() => {
+      more.remove();
+      this.#grouped = 0;
+    }, BANNER_SHOWN_MS + BANNER_LEAVING_MS);
   }
 
   #unlist(notification) {

@@ -22,6 +22,16 @@ function devicesNamed(devices) {
   return `devices ${devices.slice(0, -1).join(", ")} and ${devices[devices.length - 1]}`;
 }
 
+// A URL that breaks onto the next line only after a "/", never inside a word.
+function address(url) {
+  const code = element("code", "push-address");
+  url.split(/(?<=[^/]\/)(?!\/)/).forEach((part, i) => {
+    if (i > 0) code.append(document.createElement("wbr"));
+    code.append(part);
+  });
+  return code;
+}
+
 function post(path, body) {
   return fetch(`${API}${path}?device=${encodeURIComponent(device.id)}`, {
     method: "POST",
@@ -47,7 +57,8 @@ export class PushApiPanel {
     card.setAttribute("aria-labelledby", "push-api-heading");
     const heading = element("h3", "", "Push API");
     heading.id = "push-api-heading";
-    this.#hint = element("p", "hint", `POST ${location.origin}${API}/notifications`);
+    this.#hint = element("p", "hint push-hint");
+    this.#hint.append("POST ", address(`${location.origin}${API}/notifications`));
     this.#list = element("ol", "push-api-requests");
     this.#list.id = "push-api-requests";
     this.#list.setAttribute("aria-live", "polite");
@@ -82,8 +93,8 @@ export class PushApiPanel {
       this.#hint.textContent = `The push service's requests could not be read; reload the tab to try again.`;
       return;
     }
-    this.#hint.textContent =
-      `POST ${location.origin}${API}/notifications with app_id "${answer.appId}" (any REST API key)`;
+    this.#hint.replaceChildren("POST ", address(`${location.origin}${API}/notifications`), " with app_id ",
+      element("code", "", `"${answer.appId}"`), " (any REST API key)");
     for (const request of answer.requests) this.#requests.set(request.number, request);
     if (!before) for (const notification of answer.waiting) this.#overlays.listFromApi(notification);
     this.#older.hidden = !answer.more;

@@ -3,10 +3,11 @@ import { device } from "./device.js";
 // Scenario steps applied to the tab's device: POST /__pushwren/steps?device=ID answers with the trace lines the step
 // produced, or with what is wrong with it.
 
-export async function applyStep(step) {
+// `by`: "phone" for a touch on the phone, else the panel sent it; the session records which.
+export async function applyStep(step, by = "panel") {
   let response;
   try {
-    response = await fetch(device.stepsPath(), {
+    response = await fetch(device.stepsPath() + (by === "phone" ? `${device.id ? "&" : "?"}by=phone` : ""), {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify(step),

@@ -3,8 +3,8 @@
 // dispatches its events here; the page reaches the host through window.PushwrenWebViewHost
 // (used by pushwren.js, which the host adds to every page).
 //
-// The address bar shows the page as the site knows it (its own URL for a site behind the proxy)
-// and takes a path or a URL of the site. An address outside the site is shown as a notice: the
+// The address bar shows the page's path within the site, whatever kind of site it is, and takes a
+// path or a URL of the site. An address outside the site is shown as a notice: the
 // device would open it, but the playground hosts one site.
 
 const FORBIDDEN_NAMES = new Set(["__proto__", "prototype", "constructor"]);
@@ -199,10 +199,11 @@ export class WebView {
       LOOPBACK_HOSTS.has(site.hostname);
   }
 
-  // The address as the site knows it.
+  // The address as the site's own routes read it: its path, the same whether the site is a folder
+  // or a server behind the proxy (whose origin is shown under the phone and in the bar's tooltip).
   #shown(url) {
-    const path = url.pathname + url.search + url.hash;
-    return this.#site.kind === "url" ? this.#site.name + path : path;
+    this.#address.title = this.#site.kind === "url" ? this.#site.name + url.pathname + url.search + url.hash : "";
+    return url.pathname + url.search + url.hash;
   }
 
   #showOutside(url) {
