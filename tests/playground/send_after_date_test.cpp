@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "sim/playground/push_api/send_after_date.h"
@@ -14,6 +15,10 @@ struct Case {
   std::string text;
   std::optional<std::int64_t> seconds;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << '"' << c.text.substr(0, 40) << (c.text.size() > 40 ? "...\" (" + std::to_string(c.text.size()) + " bytes)" : "\"");
+}
 
 class SendAfter : public ::testing::TestWithParam<Case> {};
 
