@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/playground/built_files.h"
+
 namespace {
 
 struct Ran {
@@ -20,7 +22,7 @@ struct Ran {
 
 Ran runSim(const std::string& args) {
   const auto errFile = ::testing::TempDir() + "pushwren-command-line.err";
-  const auto command = std::string("'" PUSHWREN_SIM_EXECUTABLE "' ") + args + " 2>'" + errFile + "' </dev/null";
+  const auto command = "'" + pushwren::sim::playground::testSimExecutable() + "' " + args + " 2>'" + errFile + "' </dev/null";
   Ran ran;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return ran;
