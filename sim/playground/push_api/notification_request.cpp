@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 
 #include "sim/playground/push_api/request_reader.h"
 #include "sim/playground/push_api/send_after_date.h"
