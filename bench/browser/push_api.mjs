@@ -210,8 +210,14 @@ try {
   const ids = Array.from({ length: MEMORY_IDS }, (_, i) => (i < DEVICES ? `reader-${i + 1}` : `user-${i}`));
   const before = residentBytes(playground.pid);
   for (let i = 0; i < MEMORY_SENDS; i++) await createCall(playground, { title: `memory ${i}`, externalIds: ids });
-  await everyTraceShows(tabs, `memory ${MEMORY_SENDS - 1}`);
-  const growth = residentBytes(playground.pid) - before;
+  const answered = residentBytes(playground.pid) - before;
+  // Memory is read again once every device shows the last send; a delivery that never comes is
+  // reported, not waited for forever.
+  const caughtUp = await everyTraceShows(tabs, `memory ${MEMORY_SENDS - 1}`).then(
+    () => true,
+    (e) => (console.error(`the deliveries did not catch up: ${e.message}`), false),
+  );
+  const growth = Math.max(answered, residentBytes(playground.pid) - before);
   let pageBytes = 0;
   for (const device of devices) {
     const page = await (await fetch(new URL(`api/requests?device=${encodeURIComponent(device.id)}`, playground.url))).text();
@@ -247,7 +253,7 @@ try {
   writeFileSync(
     out,
     JSON.stringify(
-      { rows, sends: SENDS, api, floor, fanOut, fanOutBanner, times, fanOutTimes, fanOutBannerTimes, noneStopped, oneStopped, growth, pageBytes },
+      { rows, sends: SENDS, api, floor, fanOut, fanOutBanner, times, fanOutTimes, fanOutBannerTimes, noneStopped, oneStopped, growth, caughtUp, pageBytes },
       null,
       2,
     ) +
