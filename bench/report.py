@@ -7,7 +7,7 @@ Each ROWS_JSON holds rows already paired with their floors ({"rows": [{name, val
 the site's load through the playground and the proxy's memory (site.json), the replay of a
 recorded session (replay.json), the relaunch in the browser (relaunch.json), the push API's
 notification to the banner (push_api.json). A file that is
-missing is left out.
+missing is left out, BENCHMARK_JSON too (scripts/bench.sh --only push_api).
 
 A benchmark BM_Name/ARG is paired with BM_NameFloor/ARG; with repetitions, medians are used. Times are compared as value/floor;
 throughputs (bytes or items per second) as floor/value, so lower is better everywhere. A
@@ -114,8 +114,10 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     bench_path, out_path = argv[0], argv[-1]
-    with open(bench_path) as f:
-        data = json.load(f)
+    data = {"benchmarks": []}
+    if os.path.exists(bench_path):
+        with open(bench_path) as f:
+            data = json.load(f)
     rows = sorted(rows_from_benchmarks(data), key=lambda r: r["name"])
     if len(argv) >= 3 and os.path.exists(argv[1]):
         rows += rows_from_round_trip(argv[1])

@@ -7,6 +7,7 @@
 
 #include "sim/playground/push_api/notification_request.h"
 #include "sim/playground/push_api/send_after_date.h"
+#include "sim/playground/push_api/targeting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pushwren::sim::playground;

@@ -5,8 +5,20 @@
 # playground, and writes
 # build/bench/results.json with each measurement beside its floor; prints the table.
 # Not part of the test command.
+#   scripts/bench.sh --only push_api   the push API's rows alone, into build/bench/push_api_results.json
+#                                      (PUSHWREN_BENCH_QUICK=1: fewer sends)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+only=""
+if [[ "${1:-}" == --only ]]; then
+  only="${2:-}"
+  if [[ "$only" != push_api ]]; then
+    echo "bench.sh: --only takes push_api, not \"$only\"" >&2
+    exit 2
+  fi
+  shift 2
+fi
 
 PUSHWREN_SETUP_EXTRAS="${PUSHWREN_SETUP_EXTRAS:-} browser" bash scripts/setup.sh
 if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
@@ -14,8 +26,16 @@ if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules
 fi
 source scripts/build_cache.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUSHWREN_BENCH=ON -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
-cmake --build build/release -j"$(nproc)" --target pushwren_bench pushwren-sim
 mkdir -p build/bench
+if [[ "$only" == push_api ]]; then
+  cmake --build build/release -j"$(nproc)" --target pushwren-sim
+  echo "== a push API notification to the banner, to one device and to 16" >&2
+  PUSHWREN_SIM="$PWD/build/release/bin/pushwren-sim" node bench/browser/push_api.mjs >&2
+  python3 bench/report.py build/bench/none.json build/bench/none.json build/bench/push_api.json \
+    build/bench/push_api_results.json
+  exit 0
+fi
+cmake --build build/release -j"$(nproc)" --target pushwren_bench pushwren-sim
 echo "== Google Benchmark suite" >&2
 build/release/bin/pushwren_bench --benchmark_out=build/bench/benchmarks.json --benchmark_out_format=json \
   --benchmark_min_time=0.5 --benchmark_repetitions="${PUSHWREN_BENCH_REPETITIONS:-3}" \

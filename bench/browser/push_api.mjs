@@ -2,42 +2,51 @@
 // real browser: from the start of POST /__pushwren/api/notifications until the banner is in the
 // device's tab, beside the same notification sent as a notificationWillDisplay step through POST
 // /__pushwren/steps (the floor: the path without the push API); and one request that reaches 16
-// devices, each in its own tab, until the last banner, beside that p50. Then, with the 16
-// devices: the create call's answer while one of them is stopped (SIGSTOP), beside it with none
-// stopped; and serve's memory over 1,000 sends of 2,000 external ids each, with the size of the
-// panel's largest page. Writes build/bench/push_api.json with rows for bench/report.py:
+// devices, each in its own tab, until the last device's notificationWillDisplay step shows in its
+// trace (the plugin's work, beside that p50), and until the last banner (a guard: the browser's
+// work too). Then, with the 16 devices: the create call's answer for all 16 while one of them is
+// stopped (SIGSTOP), beside it with none stopped; and serve's memory over 1,000 sends of 2,000
+// external ids each, 16 of them the devices', with the size of the panel's largest page. Writes
+// build/bench/push_api.json with rows for bench/report.py:
 //   { "rows": [{ "name": "push_api/p50", ... }, { "name": "push_api/fan_out_16", ... }, ...], ... }
 // The two single-device paths alternate, so that whatever the shell's lists grow to weighs on
 // both alike. scripts/bench.sh runs it against a Release build; alone it uses PUSHWREN_SIM or
-// build/bin/pushwren-sim.
+// build/bin/pushwren-sim. PUSHWREN_BENCH_QUICK=1 sends fewer of each, for a first look.
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { summary } from "./echo_floor.mjs";
 import { launchChromium, openPlayground, repoRoot, startPlayground } from "../../tests/browser/support/playground.mjs";
 
-const SENDS = 50;
-const WARM_UP = 5;
-const FAN_OUTS = 10;
+const QUICK = Boolean(process.env.PUSHWREN_BENCH_QUICK);
+const SENDS = QUICK ? 10 : 50;
+const WARM_UP = QUICK ? 2 : 5;
+const FAN_OUTS = QUICK ? 4 : 10;
 const DEVICES = 16;
 const BANNER_LIMIT_MS = 20000;
+// Deliveries of many sends queue behind each other on a busy machine; the limit only ends a wait
+// that is already failing.
+const CATCH_UP_LIMIT_MS = 300000;
 const APP_ID = "playground-app";
+const EVERYONE = "Subscribed Users";
 const ANSWERS = 50;
 const MEMORY_SENDS = 1000;
 const MEMORY_IDS = 2000;
 
-// The create call's time from here, to its answer; `externalIds` match no device, so only the
-// answer is measured.
-async function createCall(playground, externalIds) {
+// The create call's time from here, to its answer (delivery follows it); to `externalIds`, else
+// to every device.
+async function createCall(playground, { title, externalIds }) {
   const started = performance.now();
   const response = await fetch(new URL("api/notifications", playground.url), {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({
       app_id: APP_ID,
+      headings: { en: title },
       contents: { en: "bench" },
-      include_aliases: { external_id: externalIds },
-      target_channel: "push",
+      ...(externalIds
+        ? { include_aliases: { external_id: externalIds }, target_channel: "push" }
+        : { included_segments: [EVERYONE] }),
     }),
   });
   await response.text();
@@ -64,6 +73,32 @@ function bannerSeen({ title, limitMs }) {
     observer.observe(banners, { childList: true, subtree: true });
     setTimeout(() => reject(new Error(`no banner "${title}" within ${limitMs} ms`)), limitMs);
   });
+}
+
+// In a shell: resolves with the time (same clock) at which the device's trace shows the
+// notificationWillDisplay step titled `title`: the plugin has run it, whatever the page then paints.
+function traceSeen({ title, limitMs }) {
+  return new Promise((resolve, reject) => {
+    const trace = document.getElementById("trace");
+    const wanted = JSON.stringify(title);
+    const found = () =>
+      [...trace.querySelectorAll(".step-source")].some(
+        (heading) => heading.textContent.includes("notificationWillDisplay") && heading.textContent.includes(wanted),
+      );
+    if (found()) return resolve(performance.timeOrigin + performance.now());
+    const observer = new MutationObserver(() => {
+      if (!found()) return;
+      observer.disconnect();
+      resolve(performance.timeOrigin + performance.now());
+    });
+    observer.observe(trace, { childList: true, subtree: true });
+    setTimeout(() => reject(new Error(`no notificationWillDisplay "${title}" in the trace within ${limitMs} ms`)), limitMs);
+  });
+}
+
+// Until every tab's trace shows the step titled `title`: the deliveries before it are done.
+function everyTraceShows(tabs, title) {
+  return Promise.all(tabs.map((tab) => tab.page.evaluate(traceSeen, { title, limitMs: CATCH_UP_LIMIT_MS })));
 }
 
 // In a shell: sends one notification either way and answers when it was sent (same clock).
@@ -95,6 +130,7 @@ async function send({ how, title, externalId, appId, segment }) {
 // notifications shown by the page.
 async function signIn(opened, playground, externalId) {
   const device = (await opened.page.locator("#device-name").textContent()).replace("device ", "");
+  opened.device = device;
   const step = await fetch(new URL(`steps?device=${device}`, playground.url), {
     method: "POST",
     body: JSON.stringify({ do: "sdk", set: { permission: "granted" } }),
@@ -137,41 +173,67 @@ try {
     tabs.push(opened);
   }
   const fanOutTimes = [];
+  const fanOutBannerTimes = [];
   for (let i = 0; i < FAN_OUTS; i++) {
     const title = `everyone ${i}`;
-    const seen = tabs.map((tab) => tab.page.evaluate(bannerSeen, { title, limitMs: BANNER_LIMIT_MS }));
-    const started = await first.page.evaluate(send, { how: "api", title, appId: APP_ID, segment: "Subscribed Users" });
-    fanOutTimes.push(Math.max(...(await Promise.all(seen))) - started);
+    const traced = tabs.map((tab) => tab.page.evaluate(traceSeen, { title, limitMs: BANNER_LIMIT_MS }));
+    const shown = tabs.map((tab) => tab.page.evaluate(bannerSeen, { title, limitMs: BANNER_LIMIT_MS }));
+    const started = await first.page.evaluate(send, { how: "api", title, appId: APP_ID, segment: EVERYONE });
+    fanOutTimes.push(Math.max(...(await Promise.all(traced))) - started);
+    fanOutBannerTimes.push(Math.max(...(await Promise.all(shown))) - started);
     await Promise.all(tabs.map((tab) => tab.page.evaluate(() => document.querySelectorAll("#banners .banner").forEach((b) => b.remove()))));
   }
   const fanOut = summary({ times: fanOutTimes, total: 1 });
+  const fanOutBanner = summary({ times: fanOutBannerTimes, total: 1 });
 
-  const answers = async () => {
+  // Each run's deliveries are done before the next run starts, so neither pays for the other's.
+  const answers = async (run, waitFor) => {
     const times = [];
-    for (let i = 0; i < ANSWERS; i++) times.push(await createCall(playground, ["nobody"]));
+    for (let i = 0; i < ANSWERS; i++) times.push(await createCall(playground, { title: `${run} ${i}` }));
+    await everyTraceShows(waitFor, `${run} ${ANSWERS - 1}`);
     return summary({ times, total: 1 });
   };
-  const noneStopped = await answers();
+  const noneStopped = await answers("none stopped", tabs);
   const devices = (await (await fetch(new URL("devices", playground.url))).json()).devices;
-  const stopped = devices[devices.length - 1].pid;
-  process.kill(stopped, "SIGSTOP");
+  const stoppedDevice = devices[devices.length - 1];
+  const stoppedTab = tabs.find((tab) => tab.device === String(stoppedDevice.id));
+  process.kill(stoppedDevice.pid, "SIGSTOP");
   let oneStopped;
   try {
-    oneStopped = await answers();
+    oneStopped = await answers("one stopped", stoppedTab ? tabs.filter((tab) => tab !== stoppedTab) : []);
   } finally {
-    process.kill(stopped, "SIGCONT");
+    process.kill(stoppedDevice.pid, "SIGCONT");
   }
+  await everyTraceShows(tabs, `one stopped ${ANSWERS - 1}`);
 
-  const ids = Array.from({ length: MEMORY_IDS }, (_, i) => `user-${i}`);
+  // 2,000 ids, the 16 devices' among them: every send reaches every device.
+  const ids = Array.from({ length: MEMORY_IDS }, (_, i) => (i < DEVICES ? `reader-${i + 1}` : `user-${i}`));
   const before = residentBytes(playground.pid);
-  for (let i = 0; i < MEMORY_SENDS; i++) await createCall(playground, ids);
-  const growth = residentBytes(playground.pid) - before;
-  const page = await (await fetch(new URL("api/requests?device=1", playground.url))).text();
-  const pageBytes = Buffer.byteLength(page);
+  for (let i = 0; i < MEMORY_SENDS; i++) await createCall(playground, { title: `memory ${i}`, externalIds: ids });
+  const answered = residentBytes(playground.pid) - before;
+  // Memory is read again once every device shows the last send; a delivery that never comes is
+  // reported, not waited for forever.
+  const caughtUp = await everyTraceShows(tabs, `memory ${MEMORY_SENDS - 1}`).then(
+    () => true,
+    (e) => (console.error(`the deliveries did not catch up: ${e.message}`), false),
+  );
+  const growth = Math.max(answered, residentBytes(playground.pid) - before);
+  let pageBytes = 0;
+  for (const device of devices) {
+    const page = await (await fetch(new URL(`api/requests?device=${encodeURIComponent(device.id)}`, playground.url))).text();
+    pageBytes = Math.max(pageBytes, Buffer.byteLength(page));
+  }
 
   const rows = [
     { name: "push_api/p50", value: api.p50, unit: "ms", floor: floor.p50, ratio: api.p50 / floor.p50 },
     { name: "push_api/fan_out_16", value: fanOut.p50, unit: "ms", floor: api.p50, ratio: fanOut.p50 / api.p50 },
+    {
+      name: "push_api/fan_out_16_banner",
+      value: fanOutBanner.p50,
+      unit: "ms",
+      floor: api.p50,
+      ratio: fanOutBanner.p50 / api.p50,
+    },
     {
       name: "push_api/answer_with_a_stopped_device",
       value: oneStopped.p99,
@@ -185,18 +247,24 @@ try {
   delete floor.callsPerSecond;
   delete api.callsPerSecond;
   delete fanOut.callsPerSecond;
+  delete fanOutBanner.callsPerSecond;
   const out = join(repoRoot, "build/bench/push_api.json");
   mkdirSync(join(repoRoot, "build/bench"), { recursive: true });
   writeFileSync(
     out,
-    JSON.stringify({ rows, sends: SENDS, api, floor, fanOut, times, fanOutTimes, noneStopped, oneStopped, growth, pageBytes }, null, 2) +
+    JSON.stringify(
+      { rows, sends: SENDS, api, floor, fanOut, fanOutBanner, times, fanOutTimes, fanOutBannerTimes, noneStopped, oneStopped, growth, caughtUp, pageBytes },
+      null,
+      2,
+    ) +
       "\n",
   );
   console.log(`| ${SENDS} sends each | p50 ms | p99 ms | mean ms |`);
   console.log("|---|---:|---:|---:|");
   console.log(`| push API, POST to banner | ${api.p50} | ${api.p99} | ${api.mean} |`);
   console.log(`| notificationWillDisplay step (floor) | ${floor.p50} | ${floor.p99} | ${floor.mean} |`);
-  console.log(`| push API to ${DEVICES} devices, to the last banner (${FAN_OUTS} sends) | ${fanOut.p50} | ${fanOut.p99} | ${fanOut.mean} |`);
+  console.log(`| push API to ${DEVICES} devices, to the last notificationWillDisplay in a trace (${FAN_OUTS} sends) | ${fanOut.p50} | ${fanOut.p99} | ${fanOut.mean} |`);
+  console.log(`| push API to ${DEVICES} devices, to the last banner (${FAN_OUTS} sends) | ${fanOutBanner.p50} | ${fanOutBanner.p99} | ${fanOutBanner.mean} |`);
   console.log(`| create call's answer, p99 of ${ANSWERS}, one of ${DEVICES} devices stopped | ${oneStopped.p99} | none stopped: ${noneStopped.p99} |`);
   console.log(`| serve's RSS growth over ${MEMORY_SENDS} sends of ${MEMORY_IDS} ids | ${(growth / 2 ** 20).toFixed(1)} MB | largest panel page ${(pageBytes / 1024).toFixed(1)} KB |`);
   console.log(`written to ${out}`);

@@ -9,6 +9,8 @@
 
 namespace pushwren::sim::playground {
 
+class RequestReader;
+
 // Whether a device receives a request, and when it does not, why in plain words; with the
 // identity its record had then.
 struct Reach {
@@ -30,6 +32,11 @@ std::vector<Reach> reachOf(const Targeting& targeting, const std::string& appId,
 // The targeting as a person reads it: `external id "alice"`, `segments "Subscribed Users"`, ...,
 // a few of its ids and the count of the rest.
 std::string describeTargeting(const Targeting& targeting);
+
+// Reads which devices a request is for: exactly one of include_aliases (with target_channel
+// "push"), include_subscription_ids, included_segments (with excluded_segments) and filters. Each
+// mode is read, described and matched by its own type in targeting.cpp.
+void readTargeting(RequestReader& reader, Targeting& targeting);
 
 // 1998 -> "1,998".
 std::string countText(std::size_t number);
