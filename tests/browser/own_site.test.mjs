@@ -231,7 +231,7 @@ describe("a site served by its own server", () => {
       await own.page.locator("#address").fill("/double-slash");
       await own.page.locator("#address").press("Enter");
       await own.site.locator("body", { hasText: "no such page" }).waitFor();
-      assert.equal(await own.page.locator("#address").inputValue(), `${site.url}//evil.example/x`);
+      assert.equal(await own.page.locator("#address").inputValue(), "//evil.example/x");
       await own.page.reload();
       // The page comes back; a tab that took the path for another host would wait for the site.
       await Promise.race([
@@ -239,7 +239,7 @@ describe("a site served by its own server", () => {
         own.page.locator("#site-waiting").waitFor({ state: "visible" }),
       ]);
       assert.equal(await own.page.locator("#site-waiting").isHidden(), true, "the tab waits for a site that is up");
-      assert.equal(await own.page.locator("#address").inputValue(), `${site.url}//evil.example/x`);
+      assert.equal(await own.page.locator("#address").inputValue(), "//evil.example/x");
       assert.equal(await own.webView().evaluate(() => location.origin), playground.origin);
     } finally {
       await own.context.close();
@@ -259,7 +259,7 @@ describe("a site served by its own server", () => {
     const frame = opened.webView();
     assert.equal(await frame.evaluate(() => location.href), `${playground.origin}/story.html?from=localhost`);
     assert.equal((await frame.evaluate(() => Pushwren.call("/tags/get"))).success, true);
-    assert.equal(await opened.page.locator("#address").inputValue(), `${site.url}/story.html?from=localhost`);
+    assert.equal(await opened.page.locator("#address").inputValue(), "/story.html?from=localhost");
   });
 });
 
