@@ -109,7 +109,7 @@ test("a session of page calls, panel steps, the subscriptions screen and a relau
     const { page, demo, demoFrame } = await openPlayground(browser, playground);
     await demoFrame().evaluate(() => Pushwren.call("/tags/set", { tags: { city: "Lyon" } }));
     await page.locator("#notification-form button[value=foreground]").click();
-    await page.locator("#notification-status", { hasText: "plugin" }).waitFor();
+    await page.locator("#notification-status", { hasText: "foreground flag" }).waitFor();
 
     await subscribeToFootball(page, demo);
 
@@ -161,7 +161,7 @@ test("the trace view filters, pauses following, clears the view and keeps the re
   try {
     const { context, page } = await openPlayground(browser, playground);
     await page.locator("#notification-form button[value=foreground]").click();
-    await page.locator("#notification-status", { hasText: "plugin" }).waitFor();
+    await page.locator("#notification-status", { hasText: "foreground flag" }).waitFor();
 
     await page.locator("#trace-filter").fill("notificationwilldisplay");
     const shown = page.locator(".trace-step:not([hidden])");
