@@ -55,9 +55,20 @@ after(async () => {
   await vite?.close();
 });
 
+// The dev server's file watcher folds changes that come close together into one, so an edit
+// right after the previous update can go unseen: it is written again until the page runs it
+// (the same text again is one more update of the same version, harmless to what is counted).
 async function edit(file, text, global, version) {
-  writeFileSync(join(app, file), text);
-  await opened.webView().waitForFunction(([name, wanted]) => window[name] === wanted, [global, version]);
+  for (let tries = 1; ; tries++) {
+    writeFileSync(join(app, file), text);
+    try {
+      await opened.webView().waitForFunction(([name, wanted]) => window[name] === wanted, [global, version],
+        { timeout: 5000 });
+      return;
+    } catch (error) {
+      if (tries === 20) throw error;
+    }
+  }
 }
 
 test("after hot updates of a plain module and of a component, a tap runs one handler of each", async () => {
