@@ -104,12 +104,14 @@ std::optional<PlaygroundFiles> filesOf(const DeviceOptions& options, std::ostrea
   return files;
 }
 
-// Says the device is alive every kHeartbeat for as long as its queue runs.
-void keepSayingAlive(boost::asio::steady_timer& timer, const std::shared_ptr<FramePipe>& pipe) {
+// Says the device is alive every kHeartbeat for as long as its queue runs. The handler owns what
+// it uses: one that is due when the queue stops may still run while the simulation settles, after
+// this function's caller has returned.
+void keepSayingAlive(const std::shared_ptr<boost::asio::steady_timer>& timer, const std::shared_ptr<FramePipe>& pipe) {
   pipe->send({"alive", 0, "-", ""});
-  timer.expires_after(kHeartbeat);
-  timer.async_wait([&timer, pipe](boost::system::error_code ec) {
-    if (!ec) keepSayingAlive(timer, pipe);
+  timer->expires_after(kHeartbeat);
+  timer->async_wait([timer, pipe](boost::system::error_code ec) {
+    if (!ec && !pipe->closed()) keepSayingAlive(timer, pipe);
   });
 }
 
@@ -120,24 +122,30 @@ class RecordSync {
  public:
   RecordSync(ReferenceHost& host, std::shared_ptr<FramePipe> pipe) : host_(host), pipe_(std::move(pipe)) {}
   void sync() {
+    if (stopped_) return;
     auto now = pushTargetState(host_);
     if (now == last_) return;
     last_ = now;
     pipe_->send({"record", 0, "-", std::move(now)});
   }
+  // The pipe has closed: nothing is sent any more.
+  void stop() { stopped_ = true; }
+  bool stopped() const { return stopped_; }
 
  private:
   ReferenceHost& host_;
   std::shared_ptr<FramePipe> pipe_;
   std::string last_;
+  bool stopped_ = false;
 };
 
 // A page's own calls (login, tags, permission) change the record between frames too.
-void keepRecordCurrent(boost::asio::steady_timer& timer, RecordSync& record) {
-  timer.expires_after(std::chrono::milliseconds(100));
-  timer.async_wait([&timer, &record](boost::system::error_code ec) {
-    if (ec) return;
-    record.sync();
+// Like the heartbeat's, the handler owns what it uses.
+void keepRecordCurrent(const std::shared_ptr<boost::asio::steady_timer>& timer, const std::shared_ptr<RecordSync>& record) {
+  timer->expires_after(std::chrono::milliseconds(100));
+  timer->async_wait([timer, record](boost::system::error_code ec) {
+    if (ec || record->stopped()) return;
+    record->sync();
     keepRecordCurrent(timer, record);
   });
 }
@@ -203,14 +211,14 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
   device.startPublishing();
 
   const auto pipe = std::make_shared<FramePipe>(io, kFramesIn, kFramesOut);
-  boost::asio::steady_timer recordTimer(io);
-  RecordSync record(sim.host(), pipe);
-  const auto page = std::make_shared<PipedPage>(pipe, [&record] { record.sync(); });
+  const auto recordTimer = std::make_shared<boost::asio::steady_timer>(io);
+  const auto record = std::make_shared<RecordSync>(sim.host(), pipe);
+  const auto page = std::make_shared<PipedPage>(pipe, [record] { record->sync(); });
   std::string runner;
-  boost::asio::steady_timer heartbeat(io);
-  const auto answer = [pipe, &record](std::uint64_t ask, unsigned status, std::string body) {
+  const auto heartbeat = std::make_shared<boost::asio::steady_timer>(io);
+  const auto answer = [pipe, record](std::uint64_t ask, unsigned status, std::string body) {
     // What a step changed reaches the push service before the step's answer does.
-    record.sync();
+    record->sync();
     pipe->send({"answer", ask, std::to_string(status), std::move(body)});
   };
   pipe->start(
@@ -233,22 +241,24 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
         } else {
           err << "device " << options->id << ": a frame of unknown kind \"" << frame.kind << "\" ignored\n";
         }
-        record.sync();
+        record->sync();
       },
       [&](const std::string& why) {
         if (!why.empty()) err << "device " << options->id << ": the playground's pipe: " << why << '\n';
-        heartbeat.cancel();
-        recordTimer.cancel();
+        record->stop();
+        heartbeat->cancel();
+        recordTimer->cancel();
         device.stop();
         pipe->close();
         io.stop();
       });
   pipe->send({"ready", 0, "-", ""});
-  record.sync();
+  record->sync();
   keepRecordCurrent(recordTimer, record);
   keepSayingAlive(heartbeat, pipe);
   io.restart();
   io.run();
+  record->stop();
   MainQueue::shared().dropPending();
   return 0;
 }

@@ -36,6 +36,7 @@ class FramePipe : public std::enable_shared_from_this<FramePipe> {
   void closeWriting();
   // Closes both ends; nothing is heard after it.
   void close();
+  bool closed() const { return !out_.is_open(); }
 
  private:
   void read();
