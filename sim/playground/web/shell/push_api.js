@@ -94,7 +94,7 @@ export class PushApiPanel {
       return;
     }
     this.#hint.replaceChildren("POST ", address(`${location.origin}${API}/notifications`), " with app_id ",
-      element("code", "", `"${answer.appId}"`), " (any REST API key)");
+      element("code", "push-app-id", `"${answer.appId}"`), " (any REST API key)");
     for (const request of answer.requests) this.#requests.set(request.number, request);
     if (!before) for (const notification of answer.waiting) this.#overlays.listFromApi(notification);
     this.#older.hidden = !answer.more;
