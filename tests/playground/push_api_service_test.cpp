@@ -267,9 +267,14 @@ TEST_F(PushApiTest, ThePanelsPageStaysUnderAMegabyteWhateverTheRequests) {
   for (int i = 0; i < 2000; ++i) ids += std::string(ids.empty() ? "" : ",") + "\"user-" + std::to_string(i) + "\"";
   const std::string title(10000, 't');
   for (int i = 0; i < 60; ++i) {
-    EXPECT_EQ(call(http::verb::post, "/notifications", R"({"app_id":"playground-app","target_channel":"push",
-        "include_aliases":{"external_id":[)" + ids + R"(]},"headings":{"en":")" + title + R"("},
-        "send_after":")" + inSeconds(3600) + R"("})").status, 200u);
+    std::string body = R"({"app_id":"playground-app","target_channel":"push","include_aliases":{"external_id":[)";
+    body += ids;
+    body += R"(]},"headings":{"en":")";
+    body += title;
+    body += R"("},"send_after":")";
+    body += inSeconds(3600);
+    body += R"("})";
+    EXPECT_EQ(call(http::verb::post, "/notifications", body).status, 200u);
   }
   const auto page = call(http::verb::get, "/requests");
   EXPECT_LE(page.body.size(), PushApi::kLargestPage);

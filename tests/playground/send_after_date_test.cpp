@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"2026-12-11T04:00:00-0530", kElevenDecemberHalfPastNine},
         Case{"  2026-12-11T09:30:00Z\t\n", kElevenDecemberHalfPastNine},
         Case{"2026-12-11T09:30:00 Z +00:00 ", kElevenDecemberHalfPastNine},
-        Case{"2026-12-11T09:30:00Z" + std::string(40 * 1024, ' '), kElevenDecemberHalfPastNine},
-        Case{std::string(40 * 1024, ' ') + "2026-12-11T09:30:00Z", kElevenDecemberHalfPastNine},
+        Case{"2026-12-11T09:30:00Z" + std::string(std::size_t{40} * 1024, ' '), kElevenDecemberHalfPastNine},
+        Case{std::string(std::size_t{40} * 1024, ' ') + "2026-12-11T09:30:00Z", kElevenDecemberHalfPastNine},
         Case{"1970-01-01T00:00:00Z", 0},
         Case{"2028-02-29T00:00:00Z", 1835395200},
         // Not a time.
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"26-12-11T09:30:00Z", std::nullopt},
         Case{"2026-12-11T09:30:00Zulu", std::nullopt},
         Case{"2026-12-11T09:30:00 CET", std::nullopt},
-        Case{"2026-12-11T09:30:00Z" + std::string(40 * 1024, ' ') + "x", std::nullopt},
-        Case{"2026-12-11T09:30:00" + std::string(40 * 1024, '0'), std::nullopt}));
+        Case{"2026-12-11T09:30:00Z" + std::string(std::size_t{40} * 1024, ' ') + "x", std::nullopt},
+        Case{"2026-12-11T09:30:00" + std::string(std::size_t{40} * 1024, '0'), std::nullopt}));
 
 }  // namespace
 }  // namespace pushwren::sim::playground

@@ -63,7 +63,9 @@ TEST(ServeWebFiles, MissingBesideTheProgramAreNamedAndNothingIsServed) {
   std::filesystem::copy_file(testSimExecutable(), program);
   const auto errors = folder.path / "serve.err";
   const auto command = program.string() + " serve --port 0 >/dev/null 2>" + errors.string();
-  const int status = std::system(command.c_str());
+  // The program is run from a copy of its own in a folder of its own, through the shell for the
+  // redirections; this test runs alone in its process, so the environment is not shared.
+  const int status = std::system(command.c_str());  // NOLINT(concurrency-mt-unsafe)
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   std::stringstream said;

@@ -134,11 +134,13 @@ bool DeviceFleet::makeRoom(const Device* staying) {
   for (const auto& [number, device] : devices_) live += device.process && device.process->running() ? 1 : 0;
   if (live < limits_.mostDevices) return true;
   // The running device a tab left longest ago goes.
-  for (auto place = opened_.begin(); place != opened_.end(); ++place) {
-    auto* device = find(*place);
+  for (const auto& place : opened_) {
+    auto* device = find(place);
     if (!device || device == staying || device->shown || !device->process || !device->process->running()) continue;
-    letGo(*place, nameOf(*place) + " was let go to make room: at most " + std::to_string(limits_.mostDevices) +
-                      " devices run, and its tab had closed");
+    // Letting go changes opened_, so the id is copied before it goes.
+    const auto id = place;
+    letGo(id, nameOf(id) + " was let go to make room: at most " + std::to_string(limits_.mostDevices) +
+                  " devices run, and its tab had closed");
     return true;
   }
   return false;

@@ -20,10 +20,10 @@ json::value optionalText(const std::optional<std::string>& text) {
 
 json::value shortText(const std::optional<std::string>& text) {
   if (!text) return nullptr;
-  if (text->size() <= kLongestPanelText) return json::value(*text);
+  if (text->size() <= kLongestPanelText) return json::string(*text);
   auto cut = kLongestPanelText;
   while (cut > 0 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80) --cut;
-  return json::value(text->substr(0, cut) + "…");
+  return json::string(text->substr(0, cut) + "…");
 }
 
 json::value optionalTime(const std::optional<std::int64_t>& time) {

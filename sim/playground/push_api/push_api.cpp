@@ -124,7 +124,7 @@ void PushApi::handle(http::verb method, std::string_view target, const std::stri
   };
 
   if (path == "/notifications") {
-    if (method == http::verb::post) return create(body, std::move(answer));
+    if (method == http::verb::post) return create(body, answer);
     if (method != http::verb::get) return wrongMethod("GET and POST");
     if (wrongApp()) return;
     const auto limit = std::min(count(parameter(*parsed, "limit"), kMostListed), kMostListed);
@@ -172,7 +172,7 @@ void PushApi::handle(http::verb method, std::string_view target, const std::stri
                       "/notifications sends one"}));
 }
 
-void PushApi::create(const std::string& body, std::function<void(Answer)> answer) {
+void PushApi::create(const std::string& body, const std::function<void(Answer)>& answer) {
   auto read = readNotificationRequest(body, appId_);
   ApiRequest request;
   request.receivedAt = clock_();

@@ -77,7 +77,7 @@ class PushApi {
               std::function<void(Answer)> answer);
 
  private:
-  void create(const std::string& body, std::function<void(Answer)> answer);
+  void create(const std::string& body, const std::function<void(Answer)>& answer);
   std::string sendOut(std::uint64_t number);
   void answered(std::uint64_t number, const std::string& device, const StepAnswer& answer);
   void schedule(std::uint64_t number, std::int64_t atMillis);
