@@ -2,9 +2,9 @@
 // real browser: from the start of POST /__pushwren/api/notifications until the banner is in the
 // device's tab, beside the same notification sent as a notificationWillDisplay step through POST
 // /__pushwren/steps (the floor: the path without the push API); and one request that reaches 16
-// devices, each in its own tab, until the last device's notificationWillDisplay step shows in its
-// trace (the plugin's work, beside that p50), and until the last banner (a guard: the browser's
-// work too). Then, with the 16 devices: the create call's answer for all 16 while one of them is
+// devices, each in its own tab, until the service counts it delivered to all 16 (each device's
+// plugin has run its notificationWillDisplay step and answered: the plugin's work, beside that
+// p50, with no tab's painting in it), and until the last banner (a guard: the browser's work too). Then, with the 16 devices: the create call's answer for all 16 while one of them is
 // stopped (SIGSTOP), beside it with none stopped; and serve's memory over 1,000 sends of 2,000
 // external ids each, 16 of them the devices', with the size of the panel's largest page. Writes
 // build/bench/push_api.json with rows for bench/report.py:
@@ -33,10 +33,12 @@ const ANSWERS = 50;
 const MEMORY_SENDS = 1000;
 const MEMORY_IDS = 2000;
 
-// The create call's time from here, to its answer (delivery follows it); to `externalIds`, else
-// to every device.
+// The create call, from here, to `externalIds`, else to every device: its time to the answer
+// (delivery follows it), when it started (one clock with the tabs': the time origin plus now) and
+// the notification's id.
 async function createCall(playground, { title, externalIds }) {
   const started = performance.now();
+  const startedAt = performance.timeOrigin + started;
   const response = await fetch(new URL("api/notifications", playground.url), {
     method: "POST",
     headers: { "Content-Type": "application/json" },
@@ -49,9 +51,9 @@ async function createCall(playground, { title, externalIds }) {
         : { included_segments: [EVERYONE] }),
     }),
   });
-  await response.text();
-  if (!response.ok) throw new Error(`create: ${response.status}`);
-  return performance.now() - started;
+  const answer = await response.text();
+  if (!response.ok) throw new Error(`create: ${response.status} ${answer}`);
+  return { ms: performance.now() - started, startedAt, id: JSON.parse(answer).id };
 }
 
 function residentBytes(pid) {
@@ -126,6 +128,21 @@ async function send({ how, title, externalId, appId, segment }) {
   return started;
 }
 
+// The time (one clock with the tabs') at which the service counts the notification `id` delivered
+// to `devices` devices. Asked again at once after each answer, so the time is late by at most one
+// small GET. The service counts a device once its plugin has run the step and answered; no tab's
+// painting is in it.
+async function deliveredToAll(playground, id, devices) {
+  const url = new URL(`api/notifications/${id}?app_id=${APP_ID}`, playground.url);
+  const limit = performance.now() + BANNER_LIMIT_MS;
+  while (performance.now() < limit) {
+    const view = await (await fetch(url)).json();
+    if (view.successful >= devices) return performance.timeOrigin + performance.now();
+    if (view.remaining === 0) throw new Error(`notification ${id}: ${view.successful} of ${devices} delivered, ${view.failed} failed`);
+  }
+  throw new Error(`notification ${id} was not delivered to ${devices} devices within ${BANNER_LIMIT_MS} ms`);
+}
+
 // A device as its user leaves it: notifications allowed, subscribed, logged in, foreground
 // notifications shown by the page.
 async function signIn(opened, playground, externalId) {
@@ -176,11 +193,14 @@ try {
   const fanOutBannerTimes = [];
   for (let i = 0; i < FAN_OUTS; i++) {
     const title = `everyone ${i}`;
-    const traced = tabs.map((tab) => tab.page.evaluate(traceSeen, { title, limitMs: BANNER_LIMIT_MS }));
-    const shown = tabs.map((tab) => tab.page.evaluate(bannerSeen, { title, limitMs: BANNER_LIMIT_MS }));
-    const started = await first.page.evaluate(send, { how: "api", title, appId: APP_ID, segment: EVERYONE });
-    fanOutTimes.push(Math.max(...(await Promise.all(traced))) - started);
-    fanOutBannerTimes.push(Math.max(...(await Promise.all(shown))) - started);
+    // Every tab watches for the banner before the send, so none can miss it.
+    const watch = `(window.benchBannerSeen = (${bannerSeen})(${JSON.stringify({ title, limitMs: BANNER_LIMIT_MS })}), 0)`;
+    await Promise.all(tabs.map((tab) => tab.page.evaluate(watch)));
+    // Sent from here, not from a tab: a tab busy painting would answer late.
+    const { startedAt, id } = await createCall(playground, { title });
+    fanOutTimes.push((await deliveredToAll(playground, id, DEVICES)) - startedAt);
+    const shown = await Promise.all(tabs.map((tab) => tab.page.evaluate(() => window.benchBannerSeen)));
+    fanOutBannerTimes.push(Math.max(...shown) - startedAt);
     await Promise.all(tabs.map((tab) => tab.page.evaluate(() => document.querySelectorAll("#banners .banner").forEach((b) => b.remove()))));
   }
   const fanOut = summary({ times: fanOutTimes, total: 1 });
@@ -189,7 +209,7 @@ try {
   // Each run's deliveries are done before the next run starts, so neither pays for the other's.
   const answers = async (run, waitFor) => {
     const times = [];
-    for (let i = 0; i < ANSWERS; i++) times.push(await createCall(playground, { title: `${run} ${i}` }));
+    for (let i = 0; i < ANSWERS; i++) times.push((await createCall(playground, { title: `${run} ${i}` })).ms);
     await everyTraceShows(waitFor, `${run} ${ANSWERS - 1}`);
     return summary({ times, total: 1 });
   };
@@ -263,7 +283,7 @@ try {
   console.log("|---|---:|---:|---:|");
   console.log(`| push API, POST to banner | ${api.p50} | ${api.p99} | ${api.mean} |`);
   console.log(`| notificationWillDisplay step (floor) | ${floor.p50} | ${floor.p99} | ${floor.mean} |`);
-  console.log(`| push API to ${DEVICES} devices, to the last notificationWillDisplay in a trace (${FAN_OUTS} sends) | ${fanOut.p50} | ${fanOut.p99} | ${fanOut.mean} |`);
+  console.log(`| push API to ${DEVICES} devices, delivered by every device's plugin (${FAN_OUTS} sends) | ${fanOut.p50} | ${fanOut.p99} | ${fanOut.mean} |`);
   console.log(`| push API to ${DEVICES} devices, to the last banner (${FAN_OUTS} sends) | ${fanOutBanner.p50} | ${fanOutBanner.p99} | ${fanOutBanner.mean} |`);
   console.log(`| create call's answer, p99 of ${ANSWERS}, one of ${DEVICES} devices stopped | ${oneStopped.p99} | none stopped: ${noneStopped.p99} |`);
   console.log(`| serve's RSS growth over ${MEMORY_SENDS} sends of ${MEMORY_IDS} ids | ${(growth / 2 ** 20).toFixed(1)} MB | largest panel page ${(pageBytes / 1024).toFixed(1)} KB |`);
