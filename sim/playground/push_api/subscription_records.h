@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,27 +8,9 @@
 #include <boost/json/object.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
+#include "sim/playground/push_api/subscription_record.h"
 
 namespace pushwren::sim::playground {
-
-// What the push service knows of one device's push subscription, as its SDK last told it, and
-// where the device is now.
-struct SubscriptionRecord {
-  std::string device;  // "1", "2", ...
-  bool known = false;  // its SDK has sent a record
-  bool sdkStarted = false;
-  std::optional<std::string> appId;
-  std::optional<std::string> externalId;
-  boost::json::object tags;
-  std::optional<std::string> subscriptionId;
-  std::string permission;  // "granted", "prompt", "denied"
-  bool optedIn = false;
-  // From the fleet: whether the app's process runs (and why not), whether a tab shows it, and
-  // whether that tab shows the home screen.
-  std::optional<std::string> crash;
-  bool foreground = false;
-  bool homeScreen = false;
-};
 
 // One record per device, kept current by the records the devices' SDKs send as they change, the
 // way an SDK syncs with its provider: targeting reads them and never asks a device.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sim/playground/push_api/notification_request.h"
-#include "sim/playground/push_api/subscription_records.h"
+#include "sim/playground/push_api/subscription_record.h"
 
 namespace pushwren::sim::playground {
 
