@@ -6,10 +6,10 @@ Usage: clang_tidy_cached.py BUILD_DIR FILE_REGEX
 Runs clang-tidy on every entry of BUILD_DIR/compile_commands.json whose file matches FILE_REGEX,
 as many at a time as there are cores, and prints what it reports. A source found clean is
 remembered under the hash of what clang-tidy reads: the preprocessed source (every header it
-includes, without line markers, so another clone's paths do not count), the compile flags with the
-clone's path taken out, the checks and clang-tidy's version. An unchanged source is then not read
-again, in this clone or another one on the machine. A source with findings is never remembered.
-Exits 1 when anything was reported.
+includes, without line markers), the compile flags, the checks and clang-tidy's version, with the
+clone's path taken out wherever it is spelt (__FILE__ spells it), so that an unchanged source is
+not read again, in this clone or another one on the machine. A source with findings is never
+remembered. Exits 1 when anything was reported.
 """
 
 import concurrent.futures
@@ -52,7 +52,8 @@ def key(entry, root, fixed):
     digest = hashlib.sha256(fixed)
     digest.update(entry["command"].replace(root, "ROOT").encode() if "command" in entry else b"")
     digest.update(os.path.relpath(entry["file"], root).encode())
-    digest.update(source)
+    # __FILE__ (in test assertions, in Boost's source locations) spells the clone's path.
+    digest.update(source.replace(root.encode(), b"ROOT"))
     return digest.hexdigest()
 
 
