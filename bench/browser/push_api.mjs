@@ -4,7 +4,8 @@
 // /__pushwren/steps (the floor: the path without the push API); and one request that reaches 16
 // devices, each in its own tab, until the service counts it delivered to all 16 (each device's
 // plugin has run its notificationWillDisplay step and answered: the plugin's work, beside that
-// p50, with no tab's painting in it), and until the last banner (a guard: the browser's work too). Then, with the 16 devices: the create call's answer for all 16 while one of them is
+// p50, with no tab's painting in it), and until the last banner (a guard: the browser's work
+// too). Then, with the 16 devices: the create call's answer for all 16 while one of them is
 // stopped (SIGSTOP), beside it with none stopped; and serve's memory over 1,000 sends of 2,000
 // external ids each, 16 of them the devices', with the size of the panel's largest page. Writes
 // build/bench/push_api.json with rows for bench/report.py:
@@ -104,7 +105,7 @@ function everyTraceShows(tabs, title) {
 }
 
 // In a shell: sends one notification either way and answers when it was sent (same clock).
-async function send({ how, title, externalId, appId, segment }) {
+async function send({ how, title, externalId, appId }) {
   const started = performance.timeOrigin + performance.now();
   const request =
     how === "steps"
@@ -116,9 +117,8 @@ async function send({ how, title, externalId, appId, segment }) {
             app_id: appId,
             headings: { en: title },
             contents: { en: "bench" },
-            ...(segment
-              ? { included_segments: [segment] }
-              : { include_aliases: { external_id: [externalId] }, target_channel: "push" }),
+            include_aliases: { external_id: [externalId] },
+            target_channel: "push",
           }),
         });
   const response = await request;
