@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The checks that need builds of their own, run by the test command after the main suite (and
+# The checks that need builds of their own, run by the test command after the main build (and
 # runnable alone):
-#   1. the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer (no recovery),
+#   1. the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer (no recovery), built
+#      with clang, whose tree also builds every libFuzzer target,
 #   2. the threaded parts (downloads, the scenario runner's server, the playground, the screen)
 #      under ThreadSanitizer,
-#   3. every libFuzzer target for a bounded time from its seed corpus (clang),
+#   3. every libFuzzer target for a bounded time from its seed corpus,
 #   4. clang-tidy over the project's sources (a source unchanged since it was found clean is not
 #      read again: scripts/clang_tidy_cached.py).
 # Clean means no report at all: any report fails the run.
@@ -16,8 +17,12 @@ PUSHWREN_SETUP_EXTRAS="${PUSHWREN_SETUP_EXTRAS:-} clang" bash scripts/setup.sh
 jobs=$(nproc)
 source scripts/build_cache.sh
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_SANITIZE=address,undefined "${launcher[@]}" >/dev/null
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer (clang, with the fuzz targets)"
+# A tree configured by another compiler is made again rather than reconfigured.
+if [[ -f build/asan/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' build/asan/CMakeCache.txt; then
+  rm -rf build/asan
+fi
+cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build build/asan -j"$jobs"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
@@ -26,27 +31,30 @@ echo "== ThreadSanitizer"
 threaded=(net_tests subscriptions_tests subscriptions_screen_tests sim_tests live_steps_tests playground_tests pushwren-sim)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_SANITIZE=thread "${launcher[@]}" >/dev/null
 cmake --build build/tsan -j"$jobs" --target "${threaded[@]}"
+# The browser tests that drive the serve process's threads hardest (a site proxied and tunnelled,
+# sixteen devices sent to at once, devices ending and coming back, a session replayed); the rest
+# drive the same threads the same way and run under the other build.
+threaded_browser='own_site|push_api|devices|closed_tabs|relaunch_session'
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/tsan --output-on-failure -j"$jobs" -R '^(net_tests|subscriptions_tests|subscriptions_screen_tests|sim_tests|live_steps_tests|playground_tests|browser\.|example\.|conformance\.)'
+  ctest --test-dir build/tsan --output-on-failure -j"$jobs" \
+  -R "^(net_tests|subscriptions_tests|subscriptions_screen_tests|sim_tests|live_steps_tests|playground_tests|browser\.($threaded_browser)|example\..*|conformance\..*)\$"
 
 echo "== libFuzzer"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUSHWREN_FUZZ=ON "${launcher[@]}" >/dev/null
 fuzz_targets=()
 for source in fuzz/*_fuzz.cpp; do fuzz_targets+=("$(basename "$source" .cpp)"); done
-cmake --build build/fuzz -j"$jobs" --target "${fuzz_targets[@]}"
 seconds="${PUSHWREN_FUZZ_SECONDS:-20}"
-mkdir -p build/fuzz/artifacts build/fuzz/report
+mkdir -p build/asan/fuzz/artifacts build/asan/fuzz/report
 for target in "${fuzz_targets[@]}"; do
   name=${target%_fuzz}
-  target="build/fuzz/bin/$target"
-  work="build/fuzz/corpus/$name"
+  target="build/asan/bin/$target"
+  work="build/asan/fuzz/corpus/$name"
   mkdir -p "$work"
   echo "-- $name (${seconds}s)"
   # The seed corpus stays as committed; new inputs go to the work corpus.
   "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="build/fuzz/artifacts/$name-" "$work" "fuzz/corpus/$name" \
-    >"build/fuzz/report/$name.log" 2>&1 || { tail -n 40 "build/fuzz/report/$name.log"; exit 1; }
-  grep -E '^Done [0-9]+ runs' "build/fuzz/report/$name.log"
+    -artifact_prefix="build/asan/fuzz/artifacts/$name-" "$work" "fuzz/corpus/$name" \
+    >"build/asan/fuzz/report/$name.log" 2>&1 || { tail -n 40 "build/asan/fuzz/report/$name.log"; exit 1; }
+  grep -E '^Done [0-9]+ runs' "build/asan/fuzz/report/$name.log"
 done
 
 echo "== clang-tidy"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds once, runs the whole suite (the browser tests
-# included, in the same ctest pass), then the install check (install, the embedding example, the
-# Debian packages), then the hardening runs (sanitizers, fuzzing, clang-tidy).
+# Every test: installs what is missing, builds what ships (the library and the reference host,
+# optimized) and checks it as a host developer and a playground user get it (install_check.sh),
+# then runs the whole suite, the browser tests included, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, its threaded parts under ThreadSanitizer, the fuzz targets and
+# clang-tidy (hardening.sh). The suite runs once, in the instrumented build: an optimized run of
+# it would prove nothing the instrumented one does not, and would cost a third build of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +15,6 @@ if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules
 fi
 source scripts/build_cache.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target pushwren pushwren_static pushwren-sim
 bash scripts/install_check.sh
 bash scripts/hardening.sh
