@@ -8,7 +8,6 @@
 #   scripts/bench.sh --only push_api   the push API's rows alone, into build/bench/push_api_results.json
 #                                      (PUSHWREN_BENCH_QUICK=1: fewer sends)
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 only=""
 if [[ "${1:-}" == --only ]]; then
@@ -20,11 +19,7 @@ if [[ "${1:-}" == --only ]]; then
   shift 2
 fi
 
-PUSHWREN_SETUP_EXTRAS="${PUSHWREN_SETUP_EXTRAS:-} browser" bash scripts/setup.sh
-if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
-  npm ci --no-audit --no-fund
-fi
-source scripts/build_cache.sh
+source "$(dirname "$0")/prelude.sh" browser
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUSHWREN_BENCH=ON -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
 mkdir -p build/bench
 if [[ "$only" == push_api ]]; then

@@ -11,11 +11,8 @@
 # Clean means no report at all: any report fails the run.
 # PUSHWREN_FUZZ_SECONDS sets each fuzz target's time (default 20).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-PUSHWREN_SETUP_EXTRAS="${PUSHWREN_SETUP_EXTRAS:-} clang" bash scripts/setup.sh
+source "$(dirname "$0")/prelude.sh" clang
 jobs=$(nproc)
-source scripts/build_cache.sh
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer (clang, with the fuzz targets)"
 # A tree configured by another compiler is made again rather than reconfigured.
@@ -28,16 +25,17 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abo
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
 
 echo "== ThreadSanitizer"
-threaded=(net_tests subscriptions_tests subscriptions_screen_tests sim_tests live_steps_tests playground_tests pushwren-sim)
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_SANITIZE=thread "${launcher[@]}" >/dev/null
-cmake --build build/tsan -j"$jobs" --target "${threaded[@]}"
+threaded_suites=(net_tests subscriptions_tests subscriptions_screen_tests sim_tests live_steps_tests playground_tests)
 # The browser tests that drive the serve process's threads hardest (a site proxied and tunnelled,
 # sixteen devices sent to at once, devices ending and coming back, a session replayed); the rest
 # drive the same threads the same way and run under the other build.
-threaded_browser='own_site|push_api|devices|closed_tabs|relaunch_session'
+threaded_browser=(own_site push_api devices closed_tabs relaunch_session)
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_SANITIZE=thread "${launcher[@]}" >/dev/null
+cmake --build build/tsan -j"$jobs" --target "${threaded_suites[@]}" pushwren-sim
+either() { local IFS='|'; echo "$*"; }
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure -j"$jobs" \
-  -R "^(net_tests|subscriptions_tests|subscriptions_screen_tests|sim_tests|live_steps_tests|playground_tests|browser\.($threaded_browser)|example\..*|conformance\..*)\$"
+  -R "^($(either "${threaded_suites[@]}")|browser\.($(either "${threaded_browser[@]}"))|example\..*|conformance\..*)\$"
 
 echo "== libFuzzer"
 fuzz_targets=()

@@ -31,11 +31,9 @@
 # Under pipefail a `grep -q` that stops reading early fails its pipeline with SIGPIPE, so output
 # is matched from a variable instead.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/prelude.sh" install
 root=$PWD
 build=${PUSHWREN_BUILD_DIR:-build}
-source scripts/build_cache.sh
-PUSHWREN_SETUP_EXTRAS="${PUSHWREN_SETUP_EXTRAS:-} install" bash scripts/setup.sh
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null

@@ -19,10 +19,7 @@ for arg in "$@"; do
   previous="$arg"
 done
 
-cd "$(dirname "$0")/.."
-
-bash scripts/setup.sh
-source scripts/build_cache.sh
+source "$(dirname "$0")/prelude.sh"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target pushwren-sim
 exec build/bin/pushwren-sim serve ${args[@]+"${args[@]}"}

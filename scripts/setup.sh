@@ -21,7 +21,7 @@ if [[ "${PUSHWREN_SETUP_EXTRAS:-}" == *browser* ]]; then
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
-if [[ "${PUSHWREN_SETUP_EXTRAS:-}" == *clang* ]]; then packages+=(clang libclang-rt-14-dev clang-tidy); fi
+if [[ "${PUSHWREN_SETUP_EXTRAS:-}" == *clang* ]]; then packages+=(clang libclang-rt-14-dev clang-tidy clang-format); fi
 # The install check reads the Debian packages as Debian's own checker does.
 if [[ "${PUSHWREN_SETUP_EXTRAS:-}" == *install* ]]; then packages+=(lintian); fi
 
