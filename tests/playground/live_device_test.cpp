@@ -3,10 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "pushwren/platform/main_queue.h"
 #include "sim/playground/devices/live_device.h"
@@ -101,6 +105,34 @@ TEST_F(LiveDeviceTest, SaysHowMuchOfItsSessionFilesIsTheSessionSoFar) {
   EXPECT_EQ(*steps, device.session().steps().size());
   EXPECT_EQ(fileText(folder.path / "s.trace").substr(0, *trace), device.session().traceText());
   EXPECT_NE(device.session().traceText().find("one-2"), std::string::npos);
+}
+
+// The device process ends as the queue stops, with the device's next tick already due and a
+// request still settling; the simulation then settles what is left in the queue after the device
+// has gone. None of it may reach the device.
+TEST(LiveDeviceEnd, WorkLeftInTheQueueDoesNotReachTheDeviceOnceItIsGone) {
+  auto& io = MainQueue::shared().context();
+  Simulation sim;
+  auto device = std::make_unique<LiveDevice>(
+      io, sim, PlaygroundFiles{testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}});
+  std::optional<StepAnswer> answer;
+  device->applyStep(R"({"do":"config","set":{"oneSignalV5Enabled":true,"oneSignalV5AppId":"app-1"}}
+{"do":"launch"})",
+                    "script", [&](StepAnswer given) { answer = std::move(given); });
+  device->startPublishing();
+  // Past the tick's time, so that the queue's next look at its timers finds the tick due and
+  // queues it behind the stop.
+  boost::asio::post(io, [&io] {
+    std::this_thread::sleep_for(150ms);
+    boost::asio::post(io, [&io] { io.stop(); });
+  });
+  io.restart();
+  io.run();
+  const bool answeredBeforeItWent = answer.has_value();
+  device.reset();
+  MainQueue::shared().runUntilIdle();
+  MainQueue::shared().dropPending();
+  EXPECT_EQ(answer.has_value(), answeredBeforeItWent) << "a request answered by a device that is gone";
 }
 
 }  // namespace

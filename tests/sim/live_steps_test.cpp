@@ -2,6 +2,7 @@
 // trace there as in `pushwren-sim run`, answered step by step.
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <sstream>
 
 #include <boost/json/parse.hpp>
@@ -25,7 +26,7 @@ struct Answered {
 
 Answered applyAndWait(Simulation& sim, std::string_view body) {
   auto& io = MainQueue::shared().context();
-  const bool stopping = false;
+  const auto stopping = std::make_shared<const bool>(false);
   std::optional<StepAnswer> answer;
   applyLiveSteps(io, sim, body, stopping, {}, [&](StepAnswer given) { answer = std::move(given); });
   while (!answer) {

@@ -103,16 +103,22 @@ void LiveDevice::applyStep(std::string_view body, std::string_view by, std::func
 void LiveDevice::runNextRequest() {
   auto& request = requests_.front();
   // Each step the engine accepts is shown above its lines; one refused as written reaches nothing.
-  const auto ran = [this, by = request.by](const boost::json::object& step, std::size_t firstLine) {
-    ranStep(by, step, firstLine);
+  const auto alive = std::weak_ptr(lifetime_);
+  const auto ran = [this, alive, by = request.by](const boost::json::object& step, std::size_t firstLine) {
+    if (!alive.expired()) ranStep(by, step, firstLine);
   };
-  applyLiveSteps(io_, sim_, request.body, stopped_, ran, [this](StepAnswer result) {
+  applyLiveSteps(io_, sim_, request.body, stopped_, ran, [this, alive](StepAnswer result) {
+    if (alive.expired()) return;
     publish();
     auto answer = std::move(requests_.front().answer);
     requests_.pop_front();
     answer(std::move(result));
     // The next request starts from the queue, not inside this one's answer.
-    if (!requests_.empty()) boost::asio::post(io_, [this] { runNextRequest(); });
+    if (!requests_.empty()) {
+      boost::asio::post(io_, [this, alive] {
+        if (!alive.expired()) runNextRequest();
+      });
+    }
   });
 }
 
@@ -129,8 +135,10 @@ void LiveDevice::startPublishing() {
   schedulePublish();
 }
 
+LiveDevice::~LiveDevice() { *stopped_ = true; }
+
 void LiveDevice::stop() {
-  stopped_ = true;
+  *stopped_ = true;
   publishTimer_.cancel();
   // Lines from downloads that finished since the last tick belong in the record too.
   session_.flushTrace();
@@ -143,10 +151,11 @@ void LiveDevice::publish() {
 }
 
 void LiveDevice::schedulePublish() {
-  if (stopped_) return;
+  if (*stopped_) return;
   publishTimer_.expires_after(std::chrono::milliseconds(100));
-  publishTimer_.async_wait([this](boost::system::error_code ec) {
-    if (ec || stopped_) return;
+  // A tick already due when the device goes still runs: `alive` says it is gone.
+  publishTimer_.async_wait([this, alive = std::weak_ptr(lifetime_)](boost::system::error_code ec) {
+    if (ec || alive.expired() || *stopped_) return;
     publish();
     schedulePublish();
   });

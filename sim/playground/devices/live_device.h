@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ std::optional<ServedFile> playgroundFile(const PlaygroundFiles& files, std::stri
 class LiveDevice {
  public:
   LiveDevice(boost::asio::io_context& io, Simulation& sim, PlaygroundFiles files);
+  // Work of the device's still in the queue (a tick already due, a request still settling) does
+  // nothing once it is gone: the queue outlives it, and the simulation runs it to settle.
+  ~LiveDevice();
+  LiveDevice(const LiveDevice&) = delete;
+  LiveDevice& operator=(const LiveDevice&) = delete;
 
   Simulation& simulation() { return sim_; }
 
@@ -80,7 +86,8 @@ class LiveDevice {
   PanelFeed panel_;
   SessionRecord session_;
   boost::asio::steady_timer publishTimer_;
-  bool stopped_ = false;
+  std::shared_ptr<bool> stopped_ = std::make_shared<bool>(false);  // shared with the steps still settling
+  std::shared_ptr<char> lifetime_ = std::make_shared<char>();      // what the queue runs checks it first
   struct StepRequest {
     std::string body;
     std::string by;

@@ -19,12 +19,13 @@ std::string joined(const std::vector<std::string>& lines) {
 // The steps of one request, run one after the other as each settles.
 class LiveRun : public std::enable_shared_from_this<LiveRun> {
  public:
-  LiveRun(boost::asio::io_context& io, Simulation& sim, std::vector<ScenarioStep> steps, const bool& stopping,
+  LiveRun(boost::asio::io_context& io, Simulation& sim, std::vector<ScenarioStep> steps,
+          std::shared_ptr<const bool> stopping,
           StepRan ran, std::function<void(StepAnswer)> answer)
       : io_(io),
         sim_(sim),
         steps_(std::move(steps)),
-        stopping_(stopping),
+        stopping_(std::move(stopping)),
         ran_(std::move(ran)),
         answer_(std::move(answer)) {}
 
@@ -38,7 +39,7 @@ class LiveRun : public std::enable_shared_from_this<LiveRun> {
       return fail(e.what());
     }
     if (ran_) ran_(step.fields, from);
-    sim_.settleThen(io_, stopping_, [self = shared_from_this(), from] {
+    sim_.settleThen(io_, *stopping_, [self = shared_from_this(), from] {
       self->lines_.push_back(self->sim_.trace().textLines(from));
       ++self->done_;
       self->next();
@@ -69,7 +70,7 @@ class LiveRun : public std::enable_shared_from_this<LiveRun> {
   boost::asio::io_context& io_;
   Simulation& sim_;
   std::vector<ScenarioStep> steps_;
-  const bool& stopping_;
+  std::shared_ptr<const bool> stopping_;  // the settling reads it for as long as this run lives
   StepRan ran_;
   std::function<void(StepAnswer)> answer_;
   std::vector<std::vector<std::string>> lines_;
@@ -78,7 +79,8 @@ class LiveRun : public std::enable_shared_from_this<LiveRun> {
 
 }  // namespace
 
-void applyLiveSteps(boost::asio::io_context& io, Simulation& sim, std::string_view body, const bool& stopping,
+void applyLiveSteps(boost::asio::io_context& io, Simulation& sim, std::string_view body,
+                    std::shared_ptr<const bool> stopping,
                     StepRan ran, std::function<void(StepAnswer)> answer) {
   std::vector<ScenarioStep> steps;
   try {
@@ -86,7 +88,7 @@ void applyLiveSteps(boost::asio::io_context& io, Simulation& sim, std::string_vi
   } catch (const StepError& e) {
     return answer({400, boost::json::serialize(boost::json::object{{"error", e.what()}})});
   }
-  std::make_shared<LiveRun>(io, sim, std::move(steps), stopping, std::move(ran), std::move(answer))->next();
+  std::make_shared<LiveRun>(io, sim, std::move(steps), std::move(stopping), std::move(ran), std::move(answer))->next();
 }
 
 std::string stepListAnswer() { return boost::json::serialize(boost::json::object{{"steps", stepsAsJson()}}); }

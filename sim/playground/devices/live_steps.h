@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,8 @@ struct StepAnswer {
 // keeps serving the tabs meanwhile. `stopping` cuts the waits short when the server stops.
 // `ran` hears of each step its handler accepted, with the index of its first trace line.
 using StepRan = std::function<void(const boost::json::object& step, std::size_t firstLine)>;
-void applyLiveSteps(boost::asio::io_context& io, Simulation& sim, std::string_view body, const bool& stopping,
+void applyLiveSteps(boost::asio::io_context& io, Simulation& sim, std::string_view body,
+                    std::shared_ptr<const bool> stopping,
                     StepRan ran, std::function<void(StepAnswer)> answer);
 
 // GET /__pushwren/steps: every step with its fields and description, as JSON.
