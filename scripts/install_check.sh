@@ -467,9 +467,11 @@ fi
 project=$work/npm-project
 mkdir -p "$project"
 printf '{ "name": "a-site", "private": true }\n' >"$project/package.json"
+installed_at=$(date +%s%N)
 (cd "$project" && PATH=$tools npm_config_cache=$work/npm-cache npm install --offline --no-audit --no-fund \
   "$playground_tarball" "$page_tarball" >"$work/npm-install.log" 2>&1) ||
   { cat "$work/npm-install.log" >&2; fail "npm does not install the packed tarballs"; }
+install_ms=$(( ($(date +%s%N) - installed_at) / 1000000 ))
 # A library the program needs and the machine lacks is named before anything starts.
 lacking=$work/lacking
 mkdir -p "$lacking"
@@ -486,7 +488,10 @@ grep -q 'the library libpushwren-absent.so.1 is missing; install the package tha
   { cat "$lacking/out" >&2; fail "pushwren-playground does not name the missing library"; }
 [[ $(node -p "require('$project/node_modules/@pushwren/page/package.json').version") == "$version" ]] ||
   fail "@pushwren/page is not installed at $version"
+serving_at=$(date +%s%N)
 (cd "$project" && PATH=$tools node "$root/tests/install/playground_serves.mjs" --ctrl-c npx pushwren-playground) ||
   fail "npx pushwren-playground does not serve the playground"
+# How long a web developer waits, told and not judged (a busy machine is slower).
+echo "install check: npm install took $install_ms ms; npx pushwren-playground to its pages, the page client and a push API call checked, $(( ($(date +%s%N) - serving_at) / 1000000 )) ms"
 
 step "passed"
