@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { launchChromium, openPlayground, screenshot, startPlayground } from "./support/playground.mjs";
+import { launchChromium, openPlayground, screenshot, startPlayground, withPlayground } from "./support/playground.mjs";
 
 let browser;
 before(async () => (browser = await launchChromium()));
@@ -166,8 +166,7 @@ describe("with the demo page", () => {
 });
 
 test("an in-app message whose trigger the page sets appears, and its buttons reach the page's click handler", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     await page.locator("#messages-known", { hasText: 'level-five: level = "5"' }).waitFor();
     await demo.locator("#trigger-key").fill("level");
@@ -199,14 +198,11 @@ test("an in-app message whose trigger the page sets appears, and its buttons rea
     await page.locator("#device-state .chip", { hasText: 'shownOnceMarker = "1"' }).waitFor();
     assert.equal(await message.count(), 0);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the soft prompt: its message asks for push with Allow, and the prompt's Allow opts the device in", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, webView, context } = await openPlayground(browser, playground);
     const message = page.locator(".in-app-message");
     await webView().evaluate(() => Pushwren.call("/iam/addTrigger", { key: "prompt_ios", value: "true" }));
@@ -218,14 +214,11 @@ test("the soft prompt: its message asks for push with Allow, and the prompt's Al
     await page.locator("#device-state dd", { hasText: /^granted$/ }).waitFor();
     await page.locator("#device-state dt", { hasText: "Opted in" }).locator("xpath=following-sibling::dd[1]", { hasText: "yes" }).waitFor();
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("with auto-register and permission not asked, launch shows the prompt and Allow opts the page in", async () => {
-  const playground = await startPlayground(["--config", configFile({ oneSignalV5AutoRegister: true })]);
-  try {
+  await withPlayground(["--config", configFile({ oneSignalV5AutoRegister: true })], async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     const prompt = page.locator("#permission-prompt");
     await prompt.waitFor();
@@ -242,14 +235,11 @@ test("with auto-register and permission not asked, launch shows the prompt and A
     await page.locator("#device-state dd", { hasText: /^granted$/ }).waitFor();
     assert.equal(await page.locator('input[name="permission"][value="granted"]').isChecked(), true);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the permission switch: Don't Allow and denied leave the page opted out; already granted opts in at once", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     const prompt = page.locator("#permission-prompt");
     await demo.locator("#register").click();
@@ -271,14 +261,11 @@ test("the permission switch: Don't Allow and denied leave the page opted out; al
     await page.locator("#device-state dt", { hasText: "Opted in" }).locator("xpath=following-sibling::dd[1]", { hasText: "yes" }).waitFor();
     assert.equal(await prompt.isHidden(), true);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the badge the page sets is on the app icon of the home screen", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     await demo.locator("#badge").fill("4");
     await demo.locator("#badge-form button[type=submit]").click();
@@ -289,14 +276,11 @@ test("the badge the page sets is on the app icon of the home screen", async () =
     await page.locator("#app-icon").click();
     await page.locator("#home-screen").waitFor({ state: "hidden" });
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the shell with the subscriptions screen, a banner, an in-app message and the prompt has no serious accessibility finding", async () => {
-  const playground = await startPlayground(["--config", configFile({ oneSignalV5ForegroundNotificationsEnabled: true })]);
-  try {
+  await withPlayground(["--config", configFile({ oneSignalV5ForegroundNotificationsEnabled: true })], async (playground) => {
     const { page, demo, webView, context } = await openPlayground(browser, playground);
     await demo.locator("#show-topics").click();
     await page.locator(".native-screen .ui-table-row").first().waitFor();
@@ -328,14 +312,11 @@ test("the shell with the subscriptions screen, a banner, an in-app message and t
     assert.deepEqual(violations, []);
     assert.equal(await banner.count(), 1, "the banner was there for the scan");
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the panel fits a 1024 × 900 window: Any step in view, long values cut, errors beside their control, notices timed and cleared, no 404", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const context = await browser.newContext({ viewport: { width: 1024, height: 900 } });
     const page = await context.newPage();
     const missing = [];
@@ -378,14 +359,11 @@ test("the panel fits a 1024 × 900 window: Any step in view, long values cut, er
 
     assert.deepEqual(missing, []);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("toggling a topic switch by keyboard keeps the focus on it", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     await demo.locator("#show-topics").click();
     const football = page.locator(".ui-table-row", { hasText: "Football" }).locator(".ui-switch");
@@ -395,7 +373,5 @@ test("toggling a topic switch by keyboard keeps the focus on it", async () => {
     await page.locator(".trace-line", { hasText: '"ui.table"' }).last().waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.closest(".ui-table-row")?.textContent), "Football");
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });

@@ -111,6 +111,25 @@ export async function startPlayground(extraArgs = []) {
   };
 }
 
+// Runs `body` with a playground of its own (`serve` with `args`, none if left out) and stops it
+// however the body ends, so that no test leaves a serve process behind; answers what the body
+// answers. A stop that is not clean fails the test, as a failing body does; when both fail, both
+// are reported. A body may stop the playground itself (to see what a page makes of it, say).
+export async function withPlayground(args, body) {
+  if (typeof args === "function") [args, body] = [[], args];
+  const playground = await startPlayground(args);
+  let answer;
+  try {
+    answer = await body(playground);
+  } catch (failure) {
+    const stopped = await playground.stop().then(() => null, (stopFailure) => stopFailure);
+    if (stopped) throw new AggregateError([failure, stopped], `${failure.message}; and the playground did not stop cleanly`);
+    throw failure;
+  }
+  await playground.stop();
+  return answer;
+}
+
 const STUCK_MS = 10 * 60 * 1000;
 
 export async function launchChromium() {
