@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { demoInfo } from "./support/device_state.mjs";
 import { launchChromium, openPlayground, screenshot, withPlayground } from "./support/playground.mjs";
 
 let browser;
@@ -19,7 +20,7 @@ test("the page loads and hears its info once, though the host calls both info fu
     // The host calls both names in one go: once the first is heard, the second has been called.
     await demo.locator("#events li", { hasText: "tavio_onesignal_info" }).waitFor();
     assert.deepEqual(await demoEvents(demo), ["info (tavio_onesignal_info)"]);
-    assert.equal(await demo.locator("#info dd").nth(4).textContent(), "no", "not opted in yet");
+    assert.equal(await demoInfo(demo).optedIn.textContent(), "no", "not opted in yet");
     assert.equal(await page.locator("#runner-id").textContent(), "tab-1");
     await demo.locator("#events").scrollIntoViewIfNeeded();
     await screenshot(page, "page-load");

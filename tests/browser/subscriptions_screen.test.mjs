@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { panelState } from "./support/device_state.mjs";
 import { launchChromium, openPlayground, screenshot, withPlayground } from "./support/playground.mjs";
 
 let browser;
@@ -24,7 +25,7 @@ test("the subscriptions screen opens and a switch adds a tag", async () => {
     assert.equal(await football.isChecked(), false);
 
     await football.click();
-    await page.locator("#device-state .chip", { hasText: 'sport_football = "1"' }).waitFor();
+    await panelState(page).chip('sport_football = "1"').waitFor();
     assert.deepEqual(await demoFrame().evaluate(() => Pushwren.call("/tags/get")), {
       success: true,
       tags: { news_daily: "1", sport_football: "1" },

@@ -6,6 +6,8 @@ import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { panelState } from "./device_state.mjs";
+
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const simulator = process.env.PUSHWREN_SIM ?? join(repoRoot, "build/bin/pushwren-sim");
 const screenshotDir = process.env.PUSHWREN_SCREENSHOT_DIR ?? join(repoRoot, "build/screenshots");
@@ -176,7 +178,7 @@ export async function subscribeToFootball(page, demo) {
   const screen = page.locator(".native-screen");
   await screen.locator(".ui-table-row").first().waitFor();
   await screen.locator(".ui-table-row", { hasText: "Football" }).locator(".ui-switch").click();
-  await page.locator("#device-state .chip", { hasText: 'sport_football = "1"' }).waitFor();
+  await panelState(page).chip('sport_football = "1"').waitFor();
   await screen.locator(".ui-button", { hasText: "Close" }).click();
   await screen.waitFor({ state: "detached" });
 }
