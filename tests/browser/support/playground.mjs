@@ -125,7 +125,7 @@ export async function withPlayground(args, body) {
     answer = await body(playground);
   } catch (failure) {
     const stopped = await playground.stop().then(() => null, (stopFailure) => stopFailure);
-    if (stopped) throw new AggregateError([failure, stopped], `${failure.message}; and the playground did not stop cleanly`);
+    if (stopped) throw new AggregateError([failure, stopped], `${failure.message}\nand then, on stopping: ${stopped.message}`);
     throw failure;
   }
   await playground.stop();
