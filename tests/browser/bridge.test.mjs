@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { panelState } from "./support/device_state.mjs";
 import { launchChromium, openPlayground, screenshot, startPlayground } from "./support/playground.mjs";
 
 let browser;
@@ -71,7 +72,7 @@ test("commands without an answer resolve with undefined, and each call gets its 
   assert.match(answers[4].subscription.id, /^[0-9a-f-]{36}$/);
   assert.deepEqual(answers[4].subscription, { id: answers[4].subscription.id, optedIn: true });
   assert.deepEqual(answers[5], { success: true });
-  await opened.page.locator("#device-state dd", { hasText: /^3$/ }).waitFor();
+  await panelState(opened.page).badge.filter({ hasText: /^3$/ }).waitFor();
   await screenshot(opened.page, "calls-without-answers");
 });
 

@@ -1,21 +1,20 @@
-// The page client as a package: packed with npm, installed into an app of modules as a Vite app
-// would install it, type-checked with tsc (a misuse fails, and its types match the playground's
-// global ones), then run in the playground.
+// The page client as a package: packed with npm (which makes its types from the playground's),
+// installed into an app of modules as a Vite app would install it, type-checked with tsc (a misuse
+// fails, and its types match the global ones the playground serves), then run in the playground.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { launchChromium, openPlayground, repoRoot, startPlayground } from "./support/playground.mjs";
+import { launchChromium, openPlayground, repoRoot, withPlayground } from "./support/playground.mjs";
 
 const tsc = join(repoRoot, "node_modules/typescript/bin/tsc");
 const work = mkdtempSync(join(tmpdir(), "pushwren-page-app-"));
 const app = join(work, "app");
 
 let browser;
-let playground;
 before(async () => {
   cpSync(join(repoRoot, "tests/browser/support/page-app"), app, { recursive: true });
   const packed = execFileSync("npm", ["pack", "--silent", "--pack-destination", work, join(repoRoot, "clients/page")], {
@@ -28,7 +27,6 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  await playground?.stop();
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -59,21 +57,29 @@ test("the types catch a misused client at the misused part, in words that name i
   assert.match(at(8), /\(8,15\).*'"\/tag\/get"' is not assignable to parameter of type 'keyof PushwrenCommands'/);
 });
 
-test("the playground's global types declare the same client as the package", () => {
-  // Written here: the global declarations are named by their place in this repository.
+test("the package ships types made from the playground's, and they declare the same client as those the playground serves", async () => {
+  // The package's types are not kept in the repository: packing made them.
+  assert.ok(existsSync(join(app, "node_modules/@pushwren/page/index.d.ts")), "the installed package has its index.d.ts");
+
+  // The globals as a plain-script page gets them from the playground, beside the installed package.
+  const served = join(work, "served.d.ts");
+  await withPlayground(async (playground) => {
+    const response = await fetch(new URL("pushwren.d.ts", playground.url));
+    assert.equal(response.status, 200);
+    writeFileSync(served, await response.text());
+  });
   const project = (globals) => {
     const name = "tsconfig.same.json";
     const config = { extends: "./tsconfig.json", compilerOptions: { rootDir: "/", noEmit: true }, files: [globals, "same_types.ts"] };
     writeFileSync(join(app, name), JSON.stringify(config));
     return typeCheck(name);
   };
-  const globals = join(repoRoot, "sim/playground/web/pushwren.d.ts");
-  const checked = project(globals);
+  const checked = project(served);
   assert.equal(checked.status, 0, checked.stdout + checked.stderr);
 
   // A command missing from one side is caught.
   const drifted = join(work, "drifted.d.ts");
-  writeFileSync(drifted, readFileSync(globals, "utf8").replace(/^\s*"\/badge\/set".*$/m, ""));
+  writeFileSync(drifted, readFileSync(served, "utf8").replace(/^\s*"\/badge\/set".*$/m, ""));
   const caught = project(drifted);
   assert.notEqual(caught.status, 0);
   assert.match(caught.stdout, /same_types\.ts\(\d+,\d+\): error/);
@@ -81,13 +87,14 @@ test("the playground's global types declare the same client as the package", () 
 
 test("the built app runs in the playground: one info per load, its calls answered, its console in the panel", async () => {
   execFileSync(process.execPath, [tsc, "-p", "tsconfig.json"], { cwd: app });
-  playground = await startPlayground(["--site", app]);
-  browser = await launchChromium();
-  const { page, site, context } = await openPlayground(browser, playground, { ready: "h1" });
-  await site.locator("#tags", { hasText: "{" }).waitFor();
-  // The host calls both info names in one go: by the time the first is shown, the second has run.
-  await site.locator("#infos", { hasText: "1" }).waitFor();
-  assert.equal(await site.locator("#infos").textContent(), "1");
-  await page.locator("#page-console .console-entry.info", { hasText: "info heard" }).waitFor();
-  await context.close();
+  await withPlayground(["--site", app], async (playground) => {
+    browser = await launchChromium();
+    const { page, site, context } = await openPlayground(browser, playground, { ready: "h1" });
+    await site.locator("#tags", { hasText: "{" }).waitFor();
+    // The host calls both info names in one go: by the time the first is shown, the second has run.
+    await site.locator("#infos", { hasText: "1" }).waitFor();
+    assert.equal(await site.locator("#infos").textContent(), "1");
+    await page.locator("#page-console .console-entry.info", { hasText: "info heard" }).waitFor();
+    await context.close();
+  });
 });

@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { panelState } from "./support/device_state.mjs";
 import { launchChromium, openPlayground, startPlayground } from "./support/playground.mjs";
 
 const FLAG_OFF =
@@ -48,7 +49,7 @@ before(async () => {
     await Pushwren.call("/register");
     await Pushwren.call("/login", { externalId: "dana" });
   });
-  await opened.page.locator("#device-state", { hasText: "dana" }).waitFor();
+  await panelState(opened.page).externalId.filter({ hasText: "dana" }).waitFor();
 });
 after(async () => {
   await opened?.context.close();
@@ -73,7 +74,7 @@ test("the device state's Foreground switch turns the flag on as a recorded step,
   const flag = page.locator("#foreground-switch");
   assert.equal(await flag.isChecked(), false);
   await flag.check();
-  await page.locator("#device-state dd", { hasText: /^shown$/ }).waitFor();
+  await panelState(page).foreground.filter({ hasText: /^shown$/ }).waitFor();
   await page.locator(".step-source", { hasText: "config" }).filter({ hasText: "oneSignalV5ForegroundNotificationsEnabled" }).waitFor();
 
   const request = await send("Shown now");
@@ -89,5 +90,5 @@ test("the device state's Foreground switch turns the flag on as a recorded step,
 
   // And off again from the switch: the flag follows it both ways.
   await page.locator("#foreground-switch").uncheck();
-  await page.locator("#device-state dd", { hasText: /^hidden$/ }).waitFor();
+  await panelState(page).foreground.filter({ hasText: /^hidden$/ }).waitFor();
 });

@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
 import { TOPICS, startFixtureSite } from "./support/fixture_site.mjs";
-import { launchChromium, openPlayground, screenshot, startPlayground } from "./support/playground.mjs";
+import { launchChromium, openPlayground, screenshot, startPlayground, withPlayground } from "./support/playground.mjs";
 
 let browser;
 before(async () => (browser = await launchChromium()));
@@ -263,11 +263,11 @@ describe("a site served by its own server", () => {
   });
 });
 
-test("a site whose server goes down gets the error page, and works again once it is back", async () => {
+test("a site whose server goes down gets the error page, and works again once it is back", async (t) => {
   let site = await startFixtureSite();
-  const playground = await startPlayground(["--site", site.url]);
+  t.after(() => site.close());
   const port = site.port;
-  try {
+  await withPlayground(["--site", site.url], async (playground) => {
     const { page, site: view, webView, context } = await openPlayground(browser, playground, { ready: "h1" });
     await site.close();
     await page.locator("#reload").click();
@@ -283,21 +283,18 @@ test("a site whose server goes down gets the error page, and works again once it
     await view.locator("#story").waitFor();
     await infoCalled(webView());
     await context.close();
-  } finally {
-    await playground.stop();
-    await site.close();
-  }
+  });
 });
 
-test("a folder site is served with its content types, its index pages and nothing outside it", async () => {
+test("a folder site is served with its content types, its index pages and nothing outside it", async (t) => {
   // A copy of the folder fixture with a link that leaves it, beside a file it must not reach.
   const scratch = mkdtempSync(join(tmpdir(), "pushwren-folder-site-"));
+  t.after(() => rmSync(scratch, { recursive: true, force: true }));
   const folder = join(scratch, "site");
   cpSync(new URL("./support/folder-site", import.meta.url).pathname, folder, { recursive: true });
   writeFileSync(join(scratch, "secret.txt"), "the secret content");
   symlinkSync(join(scratch, "secret.txt"), join(folder, "leak.txt"));
-  const playground = await startPlayground(["--site", folder]);
-  try {
+  await withPlayground(["--site", folder], async (playground) => {
     const { page, site: view, webView, context } = await openPlayground(browser, playground, { ready: "h1" });
     await infoCalled(webView());
     assert.deepEqual(await webView().evaluate(() => Pushwren.call("/tags/set", { tags: { f: "1" } })), { success: true });
@@ -321,10 +318,7 @@ test("a folder site is served with its content types, its index pages and nothin
       assert.equal(refused.status, 404, target);
       assert.doesNotMatch(refused.body, /the secret content|root:/, target);
     }
-  } finally {
-    await playground.stop();
-    rmSync(scratch, { recursive: true, force: true });
-  }
+  });
 });
 
 test("a site that is neither an http URL nor a folder stops serve with exit 2", async () => {

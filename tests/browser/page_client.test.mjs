@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { launchChromium, openPlayground, startPlayground } from "./support/playground.mjs";
+import { launchChromium, openPlayground, withPlayground } from "./support/playground.mjs";
 
 let browser;
 before(async () => {
@@ -32,8 +32,7 @@ async function startCall(frame, path) {
 const settled = (frame) => frame.evaluate(() => window.callOutcome);
 
 test("a call pending on a device whose app crashes fails at once, and so does the next; the header says crashed", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, webView, context } = await openPlayground(browser, playground);
     await page.locator("#connection", { hasText: /^running$/ }).waitFor();
     const { id, pid } = await deviceProcess(playground, page);
@@ -58,26 +57,24 @@ test("a call pending on a device whose app crashes fails at once, and so does th
     await startCall(webView(), "/tags/get");
     assert.ok("answered" in (await settled(webView())));
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("a call pending when the playground stops fails at once, saying so", async () => {
-  const playground = await startPlayground();
-  const { page, webView, context } = await openPlayground(browser, playground);
-  const { pid } = await deviceProcess(playground, page);
-  process.kill(pid, "SIGSTOP");
-  await startCall(webView(), "/tags/get");
-  await playground.stop();
-  assert.deepEqual(await settled(webView()), { rejected: "The playground has stopped; the call was not answered." });
-  assert.match(await page.locator("#connection").textContent(), /^Playground stopped/);
-  await context.close();
+  await withPlayground(async (playground) => {
+    const { page, webView, context } = await openPlayground(browser, playground);
+    const { pid } = await deviceProcess(playground, page);
+    process.kill(pid, "SIGSTOP");
+    await startCall(webView(), "/tags/get");
+    await playground.stop();
+    assert.deepEqual(await settled(webView()), { rejected: "The playground has stopped; the call was not answered." });
+    assert.match(await page.locator("#connection").textContent(), /^Playground stopped/);
+    await context.close();
+  });
 });
 
 test("Pushwren.on answers a function that removes the listener; a throwing listener shows in the page console", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, webView, context } = await openPlayground(browser, playground);
     await webView().evaluate(() => {
       window.heard = { removed: [], kept: [] };
@@ -96,14 +93,11 @@ test("Pushwren.on answers a function that removes the listener; a throwing liste
     assert.match(await failure.textContent(), /listener broke/);
     assert.match(await failure.locator(".console-stack pre").textContent(), /listener broke\n\s+at /);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the page console shows each level, uncaught errors and rejections, filters by level, clears, and stays out of the session", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, webView, context } = await openPlayground(browser, playground);
     const pageUrl = await webView().evaluate(() => location.href);
     await webView().evaluate(() => {
@@ -140,7 +134,5 @@ test("the page console shows each level, uncaught errors and rejections, filters
     const session = await (await fetch(new URL("devices/1/session.jsonl", playground.url))).text();
     assert.doesNotMatch(session, /a warning|nobody caught this/);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });

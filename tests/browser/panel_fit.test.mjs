@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { after, before, test } from "node:test";
 
+import { panelState } from "./support/device_state.mjs";
 import { launchChromium, screenshot, startPlayground } from "./support/playground.mjs";
 
 const SIZES = [
@@ -64,7 +65,7 @@ for (const [width, height] of SIZES) {
     await page.locator("body[data-page-info]").waitFor();
 
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), "no sideways scrolling");
-    for (const value of await page.locator("#device-state dd").all()) {
+    for (const value of await panelState(page).values.all()) {
       const box = await value.boundingBox();
       assert.ok(box && box.width > 20, "each device-state value has room");
     }

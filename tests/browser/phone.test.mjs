@@ -6,7 +6,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { launchChromium, openPlayground, screenshot, startPlayground } from "./support/playground.mjs";
+import { demoInfo, panelState } from "./support/device_state.mjs";
+import { launchChromium, openPlayground, screenshot, startPlayground, withPlayground } from "./support/playground.mjs";
 
 let browser;
 before(async () => (browser = await launchChromium()));
@@ -60,7 +61,7 @@ describe("with the demo page", () => {
     assert.equal(await page.locator(".banner").count(), 0);
 
     await demo.locator("#foreground").check();
-    await page.locator("#device-state dd", { hasText: /^shown$/ }).waitFor();
+    await panelState(page).foreground.filter({ hasText: /^shown$/ }).waitFor();
     await holdClock(page);
     await page.locator("#notification-form button[value=foreground]").click();
     const banner = page.locator(".banner");
@@ -166,8 +167,7 @@ describe("with the demo page", () => {
 });
 
 test("an in-app message whose trigger the page sets appears, and its buttons reach the page's click handler", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     await page.locator("#messages-known", { hasText: 'level-five: level = "5"' }).waitFor();
     await demo.locator("#trigger-key").fill("level");
@@ -179,7 +179,7 @@ test("an in-app message whose trigger the page sets appears, and its buttons rea
     assert.equal(await message.locator(".in-app-title").textContent(), "Level 5 reached");
     assert.deepEqual(await message.locator(".in-app-button").allTextContents(), ["Claim the offer", "Tell me more", "Close"]);
     assert.equal(await message.locator(".in-app-button").first().evaluate((b) => b === document.activeElement), true, "the message takes the keyboard");
-    await page.locator("#device-state .chip", { hasText: 'level = "5"' }).waitFor();
+    await panelState(page).chip('level = "5"').waitFor();
     await screenshot(page, "phone-in-app-message");
 
     // A button that does not close: the page hears of it, the message stays.
@@ -196,17 +196,14 @@ test("an in-app message whose trigger the page sets appears, and its buttons rea
     await demo.locator("#trigger-form button[type=submit]").click();
     await page.locator(".step-source", { hasText: "/iam/addTrigger" }).nth(1).waitFor();
     await playground.step({ do: "sdk", set: { tags: { shownOnceMarker: "1" } } });
-    await page.locator("#device-state .chip", { hasText: 'shownOnceMarker = "1"' }).waitFor();
+    await panelState(page).chip('shownOnceMarker = "1"').waitFor();
     assert.equal(await message.count(), 0);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the soft prompt: its message asks for push with Allow, and the prompt's Allow opts the device in", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, webView, context } = await openPlayground(browser, playground);
     const message = page.locator(".in-app-message");
     await webView().evaluate(() => Pushwren.call("/iam/addTrigger", { key: "prompt_ios", value: "true" }));
@@ -215,41 +212,35 @@ test("the soft prompt: its message asks for push with Allow, and the prompt's Al
     await message.waitFor({ state: "detached" });
     await page.locator("#permission-prompt").waitFor();
     await page.locator("#prompt-allow").click();
-    await page.locator("#device-state dd", { hasText: /^granted$/ }).waitFor();
-    await page.locator("#device-state dt", { hasText: "Opted in" }).locator("xpath=following-sibling::dd[1]", { hasText: "yes" }).waitFor();
+    await panelState(page).permission.filter({ hasText: /^granted$/ }).waitFor();
+    await panelState(page).optedIn.filter({ hasText: "yes" }).waitFor();
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("with auto-register and permission not asked, launch shows the prompt and Allow opts the page in", async () => {
-  const playground = await startPlayground(["--config", configFile({ oneSignalV5AutoRegister: true })]);
-  try {
+  await withPlayground(["--config", configFile({ oneSignalV5AutoRegister: true })], async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     const prompt = page.locator("#permission-prompt");
     await prompt.waitFor();
     assert.equal(await prompt.locator(".alert-title").textContent(), "'App' Would Like to Send You Notifications");
     assert.equal(await page.locator("#prompt-allow").evaluate((button) => button === document.activeElement), true);
-    const optedIn = demo.locator("#info dt", { hasText: "Opted in" }).locator("xpath=following-sibling::dd[1]");
+    const optedIn = demoInfo(demo).optedIn;
     assert.equal(await optedIn.textContent(), "no");
     await screenshot(page, "phone-permission-prompt");
 
     await page.locator("#prompt-allow").click();
     await prompt.waitFor({ state: "hidden" });
     await demo.locator("#info-refresh").click();
-    await demo.locator("#info dt", { hasText: "Opted in" }).locator("xpath=following-sibling::dd[1]", { hasText: "yes" }).waitFor();
-    await page.locator("#device-state dd", { hasText: /^granted$/ }).waitFor();
+    await optedIn.filter({ hasText: "yes" }).waitFor();
+    await panelState(page).permission.filter({ hasText: /^granted$/ }).waitFor();
     assert.equal(await page.locator('input[name="permission"][value="granted"]').isChecked(), true);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the permission switch: Don't Allow and denied leave the page opted out; already granted opts in at once", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     const prompt = page.locator("#permission-prompt");
     await demo.locator("#register").click();
@@ -262,23 +253,20 @@ test("the permission switch: Don't Allow and denied leave the page opted out; al
     await page.locator(".step-source", { hasText: "/register" }).nth(1).waitFor();
     // The prompt is drawn from the device's state, which a later step's state follows.
     await playground.step({ do: "sdk", set: { tags: { deniedMarker: "1" } } });
-    await page.locator("#device-state .chip", { hasText: 'deniedMarker = "1"' }).waitFor();
+    await panelState(page).chip('deniedMarker = "1"').waitFor();
     assert.equal(await prompt.isHidden(), true, "a denied permission asks nothing");
 
     await page.getByLabel("Already granted").check();
     await page.locator("#permission-status.ok").waitFor();
     await demo.locator("#register").click();
-    await page.locator("#device-state dt", { hasText: "Opted in" }).locator("xpath=following-sibling::dd[1]", { hasText: "yes" }).waitFor();
+    await panelState(page).optedIn.filter({ hasText: "yes" }).waitFor();
     assert.equal(await prompt.isHidden(), true);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the badge the page sets is on the app icon of the home screen", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     await demo.locator("#badge").fill("4");
     await demo.locator("#badge-form button[type=submit]").click();
@@ -289,14 +277,11 @@ test("the badge the page sets is on the app icon of the home screen", async () =
     await page.locator("#app-icon").click();
     await page.locator("#home-screen").waitFor({ state: "hidden" });
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the shell with the subscriptions screen, a banner, an in-app message and the prompt has no serious accessibility finding", async () => {
-  const playground = await startPlayground(["--config", configFile({ oneSignalV5ForegroundNotificationsEnabled: true })]);
-  try {
+  await withPlayground(["--config", configFile({ oneSignalV5ForegroundNotificationsEnabled: true })], async (playground) => {
     const { page, demo, webView, context } = await openPlayground(browser, playground);
     await demo.locator("#show-topics").click();
     await page.locator(".native-screen .ui-table-row").first().waitFor();
@@ -328,14 +313,11 @@ test("the shell with the subscriptions screen, a banner, an in-app message and t
     assert.deepEqual(violations, []);
     assert.equal(await banner.count(), 1, "the banner was there for the scan");
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the panel fits a 1024 × 900 window: Any step in view, long values cut, errors beside their control, notices timed and cleared, no 404", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const context = await browser.newContext({ viewport: { width: 1024, height: 900 } });
     const page = await context.newPage();
     const missing = [];
@@ -352,7 +334,7 @@ test("the panel fits a 1024 × 900 window: Any step in view, long values cut, er
 
     const longId = "x".repeat(200 * 1024);
     await playground.step({ do: "sdk", set: { externalId: longId, tags: { long: longId } } });
-    const cell = page.locator("#device-state dt", { hasText: "External id" }).locator("xpath=following-sibling::dd[1]");
+    const cell = panelState(page).externalId;
     await cell.filter({ hasText: "xxxx" }).waitFor();
     assert.equal(await cell.getAttribute("title"), longId, "the whole value on hover");
     assert.equal(await cell.textContent(), longId, "the whole value is what is copied");
@@ -378,24 +360,19 @@ test("the panel fits a 1024 × 900 window: Any step in view, long values cut, er
 
     assert.deepEqual(missing, []);
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("toggling a topic switch by keyboard keeps the focus on it", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, context } = await openPlayground(browser, playground);
     await demo.locator("#show-topics").click();
     const football = page.locator(".ui-table-row", { hasText: "Football" }).locator(".ui-switch");
     await football.focus();
     await page.keyboard.press("Space");
-    await page.locator("#device-state .chip", { hasText: "sport_football" }).waitFor();
+    await panelState(page).chip("sport_football").waitFor();
     await page.locator(".trace-line", { hasText: '"ui.table"' }).last().waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.closest(".ui-table-row")?.textContent), "Football");
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });

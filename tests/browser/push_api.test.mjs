@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { after, before, test } from "node:test";
 
+import { panelState } from "./support/device_state.mjs";
 import { launchChromium, openPlayground, repoRoot, screenshot, startPlayground } from "./support/playground.mjs";
 
 const OneSignal = createRequire(import.meta.url)("@onesignal/node-onesignal");
@@ -41,8 +42,9 @@ async function signIn(opened, externalId) {
     await Pushwren.call("/login", { externalId: id });
   }, externalId);
   await opened.demo.locator("#foreground").check();
-  await opened.page.locator("#device-state dd", { hasText: /^shown$/ }).waitFor();
-  await opened.page.locator("#device-state", { hasText: externalId }).waitFor();
+  const state = panelState(opened.page);
+  await state.foreground.filter({ hasText: /^shown$/ }).waitFor();
+  await state.externalId.filter({ hasText: externalId }).waitFor();
   return { ...opened, device };
 }
 

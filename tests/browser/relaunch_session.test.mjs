@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
-import { launchChromium, openPlayground, screenshot, startPlayground, subscribeToFootball } from "./support/playground.mjs";
+import { launchChromium, openPlayground, screenshot, subscribeToFootball, withPlayground } from "./support/playground.mjs";
 
 const simulator = process.env.PUSHWREN_SIM ?? new URL("../../build/bin/pushwren-sim", import.meta.url).pathname;
 
@@ -77,8 +77,7 @@ async function replay(steps, trace) {
 }
 
 test("Open app from this notification reloads the page and delivers the tap to it once", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo } = await openPlayground(browser, playground);
     await page.locator("#notification-preset").selectOption("data");
     await page.locator("#notification-form button[value=open]").click();
@@ -97,15 +96,12 @@ test("Open app from this notification reloads the page and delivers the tap to i
     await page.locator("#step-form button[type=submit]").click();
     await page.locator("#step-status.error", { hasText: "already launched" }).waitFor();
     await screenshot(page, "relaunch-from-notification");
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("a session of page calls, panel steps, the subscriptions screen and a relaunch replays", async () => {
   const recordDir = mkdtempSync(join(tmpdir(), "pushwren-record-"));
-  const playground = await startPlayground(["--record", recordDir]);
-  try {
+  await withPlayground(["--record", recordDir], async (playground) => {
     const { page, demo, demoFrame } = await openPlayground(browser, playground);
     await demoFrame().evaluate(() => Pushwren.call("/tags/set", { tags: { city: "Lyon" } }));
     await page.locator("#notification-form button[value=foreground]").click();
@@ -151,14 +147,11 @@ test("a session of page calls, panel steps, the subscriptions screen and a relau
     const missing = await fetch(new URL("devices/7/session.jsonl", playground.url));
     assert.equal(missing.status, 404);
     assert.match((await missing.json()).error, /no device "7"/);
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the trace view filters, pauses following, clears the view and keeps the record", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { context, page } = await openPlayground(browser, playground);
     await page.locator("#notification-form button[value=foreground]").click();
     await page.locator("#notification-status", { hasText: "foreground flag" }).waitFor();
@@ -200,7 +193,5 @@ test("the trace view filters, pauses following, clears the view and keeps the re
     await playground.step({ do: "trackingStatus", object: false });
     await page.locator("#trace .step-source", { hasText: "trackingStatus" }).waitFor();
     assert.equal(await page.locator("#trace .trace-step").count(), 1, "only what came after the clearing");
-  } finally {
-    await playground.stop();
-  }
+  });
 });

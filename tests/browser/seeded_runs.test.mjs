@@ -4,12 +4,11 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { startPlayground } from "./support/playground.mjs";
+import { startPlayground, withPlayground } from "./support/playground.mjs";
 
 // One flow: device 1 allows notifications and is sent one by its subscription id.
 async function runFlow(args) {
-  const playground = await startPlayground(args);
-  try {
+  return withPlayground(args, async (playground) => {
     const file = async (name) => (await fetch(new URL(`devices/1/${name}`, playground.url))).text();
     const subscription = /"pushSubscription":\{"id":"([0-9a-f-]{36})"\}/.exec(await file("session.jsonl"))?.[1];
     assert.ok(subscription, await file("session.jsonl"));
@@ -28,9 +27,7 @@ async function runFlow(args) {
     assert.match(id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     const read = await (await fetch(`${playground.origin}/__pushwren/api/notifications/${id}?app_id=playground-app`)).json();
     return { subscription, id, queuedAt: read.queued_at, steps: await file("session.jsonl"), trace: await file("session.trace") };
-  } finally {
-    await playground.stop();
-  }
+  });
 }
 
 test("two runs under one seed invent the same ids and record the same session; another seed, or none, differs", async () => {

@@ -5,7 +5,7 @@ import { createServer } from "node:net";
 import { after, before, test } from "node:test";
 
 import { startFixtureSite } from "./support/fixture_site.mjs";
-import { launchChromium, openPlayground, screenshot, startPlayground } from "./support/playground.mjs";
+import { launchChromium, openPlayground, screenshot, withPlayground } from "./support/playground.mjs";
 
 let browser;
 before(async () => {
@@ -24,11 +24,11 @@ async function freePort() {
   return port;
 }
 
-test("serve starts before the site's server, and the phone loads the site once it answers", async () => {
+test("serve starts before the site's server, and the phone loads the site once it answers", async (t) => {
   const port = await freePort();
-  const playground = await startPlayground(["--site", `http://127.0.0.1:${port}`]);
   let site;
-  try {
+  t.after(() => site?.close());
+  await withPlayground(["--site", `http://127.0.0.1:${port}`], async (playground) => {
     assert.match(playground.stderr, /does not answer yet .*the phone waits for it/);
     const { page, site: view, context } = await openPlayground(browser, playground, { ready: null });
     const waiting = page.locator("#site-waiting");
@@ -41,8 +41,5 @@ test("serve starts before the site's server, and the phone loads the site once i
     await view.locator("#story").waitFor();
     assert.equal(await waiting.isHidden(), true);
     await context.close();
-  } finally {
-    await playground.stop();
-    await site?.close();
-  }
+  });
 });

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { startFixtureSite } from "./support/fixture_site.mjs";
-import { launchChromium, openPlayground, repoRoot, screenshot, startPlayground } from "./support/playground.mjs";
+import { launchChromium, openPlayground, repoRoot, screenshot, withPlayground } from "./support/playground.mjs";
 
 const spaSite = join(repoRoot, "tests/browser/support/spa-site");
 
@@ -19,8 +19,7 @@ after(async () => {
 });
 
 test("the address bar follows pushState, replaceState, back, forward and hash moves; a reload keeps the route", async () => {
-  const playground = await startPlayground(["--site", spaSite]);
-  try {
+  await withPlayground(["--site", spaSite], async (playground) => {
     const { page, webView, site, context } = await openPlayground(browser, playground, { ready: "#route" });
     const address = page.locator("#address");
     const bar = async (expected) => {
@@ -46,14 +45,11 @@ test("the address bar follows pushState, replaceState, back, forward and hash mo
     await site.locator("#route", { hasText: "/orders/13?tab=items#lines" }).waitFor();
     await bar("/orders/13?tab=items#lines");
     await context.close();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("a folder site answers a page navigation to a missing route with its index.html, and nothing else", async () => {
-  const playground = await startPlayground(["--site", spaSite]);
-  try {
+  await withPlayground(["--site", spaSite], async (playground) => {
     const get = async (path, accept) => {
       const response = await fetch(new URL(path, playground.origin), { headers: accept ? { Accept: accept } : {} });
       return { status: response.status, body: await response.text() };
@@ -69,15 +65,13 @@ test("a folder site answers a page navigation to a missing route with its index.
       ["/assets/logo.png", page], ["/.git/config", page], ["/..%2f..%2fetc/passwd", page]]) {
       assert.equal((await get(path, accept)).status, 404, `${path} with ${accept}`);
     }
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
-test("the site's host spelt localhost, 127.0.0.1 or [::1] is the site", async () => {
+test("the site's host spelt localhost, 127.0.0.1 or [::1] is the site", async (t) => {
   const site = await startFixtureSite();
-  const playground = await startPlayground(["--site", site.url]);
-  try {
+  t.after(() => site.close());
+  await withPlayground(["--site", site.url], async (playground) => {
     const { page, site: view, context } = await openPlayground(browser, playground, { ready: "h1" });
     for (const host of ["localhost", "[::1]", "127.0.0.1"]) {
       await page.locator("#address").fill(`http://${host}:${site.port}/story.html?via=${encodeURIComponent(host)}`);
@@ -89,8 +83,5 @@ test("the site's host spelt localhost, 127.0.0.1 or [::1] is the site", async ()
       await view.locator("#story").waitFor();
     }
     await context.close();
-  } finally {
-    await playground.stop();
-    await site.close();
-  }
+  });
 });

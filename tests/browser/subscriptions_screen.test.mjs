@@ -2,15 +2,15 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { launchChromium, openPlayground, screenshot, startPlayground } from "./support/playground.mjs";
+import { panelState } from "./support/device_state.mjs";
+import { launchChromium, openPlayground, screenshot, withPlayground } from "./support/playground.mjs";
 
 let browser;
 before(async () => (browser = await launchChromium()));
 after(async () => browser?.close());
 
 test("the subscriptions screen opens and a switch adds a tag", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo, demoFrame } = await openPlayground(browser, playground);
     await playground.step({ do: "sdk", set: { tags: { news_daily: "1" } } });
     await demo.locator("#show-topics").click();
@@ -25,7 +25,7 @@ test("the subscriptions screen opens and a switch adds a tag", async () => {
     assert.equal(await football.isChecked(), false);
 
     await football.click();
-    await page.locator("#device-state .chip", { hasText: 'sport_football = "1"' }).waitFor();
+    await panelState(page).chip('sport_football = "1"').waitFor();
     assert.deepEqual(await demoFrame().evaluate(() => Pushwren.call("/tags/get")), {
       success: true,
       tags: { news_daily: "1", sport_football: "1" },
@@ -35,14 +35,11 @@ test("the subscriptions screen opens and a switch adds a tag", async () => {
 
     await screen.locator(".ui-button", { hasText: "Close" }).click();
     await screen.waitFor({ state: "detached" });
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("a broken manifest shows the alert and OK closes the screen", async () => {
-  const playground = await startPlayground();
-  try {
+  await withPlayground(async (playground) => {
     const { page, demo } = await openPlayground(browser, playground);
     await playground.step({ do: "serve", path: "/broken.json", body: "{ not json" });
     await playground.step({ do: "config", set: { oneSignalV5TagsJsonUrl: "http://{server}/broken.json" } });
@@ -59,21 +56,16 @@ test("a broken manifest shows the alert and OK closes the screen", async () => {
     await alert.locator(".alert-button", { hasText: "OK" }).click();
     await page.locator(".native-screen").waitFor({ state: "detached" });
     await page.locator(".trace-line", { hasText: '["ui.dismiss","CVPushwrenSubscriptionsController"]' }).waitFor();
-  } finally {
-    await playground.stop();
-  }
+  });
 });
 
 test("the playground serves the manifest it is given", async () => {
-  const playground = await startPlayground(["--manifest", new URL("./support/one-topic.json", import.meta.url).pathname]);
-  try {
+  await withPlayground(["--manifest", new URL("./support/one-topic.json", import.meta.url).pathname], async (playground) => {
     const { page, demo } = await openPlayground(browser, playground);
     await demo.locator("#show-topics").click();
     const rows = page.locator(".native-screen .ui-table-row");
     await rows.first().waitFor();
     assert.deepEqual(await rows.allTextContents(), ["Releases"]);
     await screenshot(page, "manifest-from-file");
-  } finally {
-    await playground.stop();
-  }
+  });
 });

@@ -1,5 +1,6 @@
 // Types of the Pushwren page client (pushwren.js), loaded as a plain script: it defines the
-// global `Pushwren`.
+// global `Pushwren`. The page client's package (clients/page) exports these same declarations,
+// made from this file when it is packed.
 
 /** A module's `import.meta`, as much of it as the client reads. */
 interface PushwrenModule {
@@ -92,5 +93,6 @@ interface PushwrenClient {
 declare const Pushwren: PushwrenClient;
 
 interface Window {
+  /** The client, as the host's script defines it on every page. */
   Pushwren: PushwrenClient;
 }

@@ -6,6 +6,8 @@ import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { panelState } from "./device_state.mjs";
+
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const simulator = process.env.PUSHWREN_SIM ?? join(repoRoot, "build/bin/pushwren-sim");
 const screenshotDir = process.env.PUSHWREN_SCREENSHOT_DIR ?? join(repoRoot, "build/screenshots");
@@ -111,6 +113,25 @@ export async function startPlayground(extraArgs = []) {
   };
 }
 
+// Runs `body` with a playground of its own (`serve` with `args`, none if left out) and stops it
+// however the body ends, so that no test leaves a serve process behind; answers what the body
+// answers. A stop that is not clean fails the test, as a failing body does; when both fail, both
+// are reported. A body may stop the playground itself (to see what a page makes of it, say).
+export async function withPlayground(args, body) {
+  if (typeof args === "function") [args, body] = [[], args];
+  const playground = await startPlayground(args);
+  let answer;
+  try {
+    answer = await body(playground);
+  } catch (failure) {
+    const stopped = await playground.stop().then(() => null, (stopFailure) => stopFailure);
+    if (stopped) throw new AggregateError([failure, stopped], `${failure.message}\nand then, on stopping: ${stopped.message}`);
+    throw failure;
+  }
+  await playground.stop();
+  return answer;
+}
+
 const STUCK_MS = 10 * 60 * 1000;
 
 export async function launchChromium() {
@@ -157,7 +178,7 @@ export async function subscribeToFootball(page, demo) {
   const screen = page.locator(".native-screen");
   await screen.locator(".ui-table-row").first().waitFor();
   await screen.locator(".ui-table-row", { hasText: "Football" }).locator(".ui-switch").click();
-  await page.locator("#device-state .chip", { hasText: 'sport_football = "1"' }).waitFor();
+  await panelState(page).chip('sport_football = "1"').waitFor();
   await screen.locator(".ui-button", { hasText: "Close" }).click();
   await screen.waitFor({ state: "detached" });
 }

@@ -1,6 +1,7 @@
 // Type-checks only while the playground's global declarations (web/pushwren.d.ts, for a page that
-// loads the client as a plain script) declare the same client as the package: each entry is true
-// only when its two types are identical.
+// loads the client as a plain script, as the playground serves them) declare the same client as
+// the installed package, whose types packing made from them: each entry is true only when its two
+// types are identical.
 import type * as Package from "@pushwren/page";
 
 type Same<A, B> = (<T>() => T extends A ? 1 : 2) extends <T>() => T extends B ? 1 : 2 ? true : false;
