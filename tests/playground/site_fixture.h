@@ -133,7 +133,7 @@ class PlaygroundFixture : public ::testing::Test {
 
   void startPlayground(Site site, ServerLimits limits = {}) {
     fleet.emplace(io, PlaygroundFiles{testWebFiles(), std::nullopt, std::move(site)},
-                  DeviceCommand{testSimExecutable(), {"--web", testWebFiles().string()}}, sessions.path);
+                  DeviceProgram{testSimExecutable(), {"--web", testWebFiles().string()}}, sessions.path);
     server.emplace(io, *fleet, limits);
     server->listen(0);
     fleet->addSharedOption("--playground", std::to_string(server->port()));
