@@ -11,8 +11,8 @@
 
 #include "bench/generated_manifest.h"
 #include "pushwren/platform/main_queue.h"
+#include "sim/download_server/scenario_server.h"
 #include "sim/host/reference_host.h"
-#include "sim/server/scenario_server.h"
 #include "pushwren/subscriptions/CVPushwrenSubscriptionsController.h"
 
 namespace pushwren::bench {

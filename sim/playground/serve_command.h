@@ -6,7 +6,7 @@
 
 namespace pushwren::sim::playground {
 
-// pushwren-sim serve [--port N] [--config FILE] [--manifest FILE] [--site URL|FOLDER] [--record DIR]
+// pushwren-sim serve, with the options of kServeCommand (sim/command_line/command_table.h).
 // Runs the playground until SIGINT or SIGTERM; a stop gives each device DeviceFleet::kEndGrace to
 // exit on its own. The devices write their sessions into DIR with --record, else into a folder
 // of the system's temporary one that the stop removes. --help (or -h) prints the options on `out`

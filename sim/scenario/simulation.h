@@ -7,12 +7,12 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "sim/download_server/download_gate.h"
+#include "sim/download_server/scenario_server.h"
 #include "sim/host/reference_host.h"
 #include "sim/host/ui_trace.h"
 #include "sim/scenario/step_fields.h"
 #include "sim/scenario/step_table.h"
-#include "sim/server/download_gate.h"
-#include "sim/server/scenario_server.h"
 #include "sim/trace.h"
 
 namespace pushwren::sim {

@@ -2,7 +2,7 @@
 // with requests held, and the responses it refuses to send.
 #include <gtest/gtest.h>
 
-#include "sim/server/scenario_server.h"
+#include "sim/download_server/scenario_server.h"
 #include "tests/net/fetch.h"
 
 namespace pushwren::testing {

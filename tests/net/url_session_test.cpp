@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pushwren/platform/log.h"
-#include "sim/server/scenario_server.h"
+#include "sim/download_server/scenario_server.h"
 #include "tests/net/fetch.h"
 
 namespace pushwren::testing {

@@ -14,7 +14,7 @@
 
 #include "sim/playground/serve_command.h"
 #include "tests/playground/built_files.h"
-#include "tests/playground/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -57,11 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
 // pushwren-sim finds its pages beside its own folder; a copy without them says where it looked
 // and stops, rather than serving pages from somewhere else.
 TEST(ServeWebFiles, MissingBesideTheProgramAreNamedAndNothingIsServed) {
-  const TempFolder folder;
-  const auto program = folder.path / "bin" / "pushwren-sim";
+  const testing::TempFolder folder;
+  const auto program = folder.path() / "bin" / "pushwren-sim";
   std::filesystem::create_directories(program.parent_path());
   std::filesystem::copy_file(testSimExecutable(), program);
-  const auto errors = folder.path / "serve.err";
+  const auto errors = folder.path() / "serve.err";
   const auto command = program.string() + " serve --port 0 >/dev/null 2>" + errors.string();
   // The program is run from a copy of its own in a folder of its own, through the shell for the
   // redirections; this test runs alone in its process, so the environment is not shared.
@@ -70,7 +70,7 @@ TEST(ServeWebFiles, MissingBesideTheProgramAreNamedAndNothingIsServed) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   std::stringstream said;
   said << std::ifstream(errors).rdbuf();
-  EXPECT_NE(said.str().find("the playground's pages are not in " + (std::filesystem::canonical(folder.path) / "share/pushwren/playground").string()),
+  EXPECT_NE(said.str().find("the playground's pages are not in " + (std::filesystem::canonical(folder.path()) / "share/pushwren/playground").string()),
             std::string::npos)
       << said.str();
 }

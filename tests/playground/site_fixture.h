@@ -29,7 +29,7 @@
 #include "sim/playground/server/playground_server.h"
 #include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
-#include "tests/playground/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
 
@@ -133,7 +133,7 @@ class PlaygroundFixture : public ::testing::Test {
 
   void startPlayground(Site site, ServerLimits limits = {}) {
     fleet.emplace(io, PlaygroundFiles{testWebFiles(), std::nullopt, std::move(site)},
-                  DeviceCommand{testSimExecutable(), {"--web", testWebFiles().string()}}, sessions.path);
+                  DeviceProgram{testSimExecutable(), {"--web", testWebFiles().string()}}, sessions.path());
     server.emplace(io, *fleet, limits);
     server->listen(0);
     fleet->addSharedOption("--playground", std::to_string(server->port()));
@@ -180,7 +180,7 @@ class PlaygroundFixture : public ::testing::Test {
 
   asio::io_context io;
   std::optional<FixtureSite> site;
-  TempFolder sessions;
+  testing::TempFolder sessions;
   std::optional<DeviceFleet> fleet;
   std::optional<PlaygroundServer> server;
 };

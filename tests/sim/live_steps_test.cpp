@@ -12,7 +12,7 @@
 #include "sim/playground/devices/live_steps.h"
 #include "sim/scenario/scenario_runner.h"
 #include "sim/scenario/step_table.h"
-#include "tests/subscriptions/temp_directory.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -59,7 +59,7 @@ constexpr std::string_view kSession =
 )";
 
 TEST(LiveSteps, GiveTheTraceThatRunGivesForTheSameSteps) {
-  const testing::TempDirectory dir;
+  const testing::TempFolder dir;
   ASSERT_FALSE(dir.path().empty()) << "no temporary folder";
   const auto file = dir.write("s.jsonl", kSession);
   std::ostringstream out, err;

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "sim/scenario/scenario_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim {
 namespace {
@@ -17,25 +17,14 @@ struct Outcome {
 
 class ScenarioFiles : public ::testing::Test {
  protected:
-  std::string write(const std::string& name, const std::string& text) {
-    const auto path = dir_ / name;
-    std::ofstream(path) << text;
-    return path.string();
-  }
+  std::string write(const std::string& name, const std::string& text) { return folder_.write(name, text).string(); }
   Outcome run(const std::string& scenario, std::optional<std::string> expect = std::nullopt) {
     std::ostringstream out, err;
     const auto result = runScenarioFile(write("s.jsonl", scenario), expect ? std::optional(write("s.trace", *expect)) : std::nullopt, out, err);
     return {result, out.str(), err.str()};
   }
 
-  std::filesystem::path dir_ = [] {
-    auto made = std::filesystem::temp_directory_path() /
-                ("pushwren-scenario-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(made);
-    return made;
-  }();
-  ~ScenarioFiles() override { std::filesystem::remove_all(dir_); }
+  testing::TempFolder folder_;
 };
 
 constexpr const char* kEnabled = R"({"do":"config","set":{"oneSignalV5Enabled":true,"oneSignalV5AppId":"a"}})" "\n";
@@ -112,16 +101,16 @@ TEST_F(ScenarioFiles, ARunnerWithoutTheInfoOperationGetsNoInfo) {
 
 TEST_F(ScenarioFiles, AMissingFileIsAClearError) {
   std::ostringstream out, err;
-  EXPECT_EQ(runScenarioFile((dir_ / "absent.jsonl").string(), std::nullopt, out, err), kRunMalformed);
+  EXPECT_EQ(runScenarioFile((folder_.path() / "absent.jsonl").string(), std::nullopt, out, err), kRunMalformed);
   EXPECT_NE(err.str().find("absent.jsonl: cannot be read"), std::string::npos);
 }
 
 TEST_F(ScenarioFiles, AFolderIsAClearErrorAsScenarioOrAsTrace) {
   std::ostringstream out, err;
-  EXPECT_EQ(runScenarioFile(dir_.string(), std::nullopt, out, err), kRunMalformed);
-  EXPECT_NE(err.str().find(dir_.string() + ": is a folder; name a file"), std::string::npos) << err.str();
+  EXPECT_EQ(runScenarioFile(folder_.path().string(), std::nullopt, out, err), kRunMalformed);
+  EXPECT_NE(err.str().find(folder_.path().string() + ": is a folder; name a file"), std::string::npos) << err.str();
   std::ostringstream out2, err2;
-  EXPECT_EQ(runScenarioFile(write("s.jsonl", kEnabled), dir_.string(), out2, err2), kRunMalformed);
+  EXPECT_EQ(runScenarioFile(write("s.jsonl", kEnabled), folder_.path().string(), out2, err2), kRunMalformed);
   EXPECT_NE(err2.str().find("is a folder"), std::string::npos) << err2.str();
 }
 

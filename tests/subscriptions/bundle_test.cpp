@@ -4,7 +4,7 @@
 
 #include "pushwren/platform/bundle.h"
 #include "pushwren/subscriptions/resource_bundle.h"
-#include "tests/subscriptions/temp_directory.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren {
 namespace {
@@ -25,7 +25,7 @@ TEST(NSBundle, TheMainBundleIsTheExecutablesDirectory) {
 }
 
 TEST(NSBundle, ABundleIsADirectoryThatExists) {
-  const testing::TempDirectory directory;
+  const testing::TempFolder directory;
   const auto file = directory.write("file.bundle", "not a directory");
   EXPECT_TRUE(NSBundle::bundleWithURL(directory.path()));
   EXPECT_FALSE(NSBundle::bundleWithURL(directory.path() / "missing.bundle"));
@@ -47,7 +47,7 @@ TEST(ResourceBundle, ThePluginsOwnWinsOverTheMainBundles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing::TempDirectory plugin, main;
+    const testing::TempFolder plugin, main;
     if (c.inPlugin) fs::create_directory(plugin.path() / kResourceBundleName);
     if (c.inMain) fs::create_directory(main.path() / kResourceBundleName);
     const auto bundle =
@@ -61,7 +61,7 @@ TEST(ResourceBundle, ThePluginsOwnWinsOverTheMainBundles) {
 }
 
 TEST(ResourceBundle, WithoutAPluginBundleTheMainBundleIsAsked) {
-  const testing::TempDirectory main;
+  const testing::TempFolder main;
   fs::create_directory(main.path() / kResourceBundleName);
   const auto bundle = resourceBundleIn(nullptr, NSBundle::bundleWithURL(main.path()));
   ASSERT_TRUE(bundle);
@@ -70,7 +70,7 @@ TEST(ResourceBundle, WithoutAPluginBundleTheMainBundleIsAsked) {
 
 // An install tree: the library in lib/, the bundle in share/pushwren/, the app in bin/.
 TEST(ResourceBundle, IsLookedForBesideTheLibraryThenInTheInstallTreeThenInTheMainBundle) {
-  const testing::TempDirectory prefix;
+  const testing::TempFolder prefix;
   const auto lib = prefix.path() / "lib";
   const auto data = prefix.path() / "share" / "pushwren";
   const auto bin = prefix.path() / "bin";
@@ -101,7 +101,7 @@ TEST(ResourceBundle, IsLookedForBesideTheLibraryThenInTheInstallTreeThenInTheMai
 }
 
 TEST(ResourceBundle, EachDirectoryIsListedOnceAndNoneForAMissingBundle) {
-  const testing::TempDirectory app;
+  const testing::TempFolder app;
   const auto here = NSBundle::bundleWithURL(app.path());
   // The build tree: library and app in one directory, no install tree around them.
   EXPECT_EQ(resourceBundleDirectories(here, "", here), std::vector<fs::path>{app.path()});

@@ -6,7 +6,7 @@
 #include "pushwren/platform/ui/storyboard.h"
 #include "pushwren/platform/ui/storyboard_segue.h"
 #include "pushwren/platform/ui/view_controller_registry.h"
-#include "tests/subscriptions/temp_directory.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren {
 namespace {
@@ -64,7 +64,7 @@ class Storyboards : public ::testing::Test {
     return UIStoryboard::storyboardWithName("Test", NSBundle::bundleWithURL(bundleDirectory.path()), &whyNot);
   }
 
-  testing::TempDirectory bundleDirectory;
+  testing::TempFolder bundleDirectory;
 };
 
 constexpr auto kScreens = R"({"initialScene": "outer", "scenes": {

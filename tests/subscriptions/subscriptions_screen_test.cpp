@@ -10,7 +10,7 @@
 #include "sim/scenario/simulation.h"
 #include "sim/scenario/trace_compare.h"
 #include "pushwren/subscriptions/show_tags_ui.h"
-#include "tests/subscriptions/temp_directory.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(SubscriptionsScreen, EachOutcomeOfTheDownloadIsShownOrReported) {
 }
 
 TEST_F(SubscriptionsScreen, URLsThatGiveNoHTTPResponseFail) {
-  const testing::TempDirectory directory;
+  const testing::TempFolder directory;
   const auto file = directory.write("m.json", kManifest);
   const struct {
     const char* what;
@@ -309,7 +309,7 @@ TEST_F(SubscriptionsScreen, WithoutAUsableStoryboardOneLineIsLoggedAndNothingPre
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing::TempDirectory bundle;
+    const testing::TempFolder bundle;
     if (c.storyboard) bundle.write("CVPushwrenSubscriptions.storyboard", *c.storyboard);
     mark = sim.trace().size();
     showTagsUIFromBundle(NSBundle::bundleWithURL(bundle.path()), sim.host().runner("r1"));

@@ -1,9 +1,7 @@
 #include "pushwren/platform/ui/storyboard.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "pushwren/platform/bundle.h"
+#include "pushwren/platform/file_text.h"
 #include "pushwren/platform/ui/activity_indicator_view.h"
 #include "pushwren/platform/ui/button.h"
 #include "pushwren/platform/ui/label.h"
@@ -47,12 +45,10 @@ std::shared_ptr<UIStoryboard> UIStoryboard::storyboardWithName(std::string_view 
   if (!bundle) return fail("the app has no main bundle");
   const auto path = bundle->URLForResource(name, "storyboard");
   if (!path) return fail("no " + std::string(name) + ".storyboard in " + bundle->resourceURL().string());
-  std::ifstream in(*path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) return fail(path->string() + " cannot be read");
+  const auto text = readFileText(*path);
+  if (!text) return fail(path->string() + " cannot be read");
   std::string why;
-  auto file = readStoryboardFile(text.str(), why);
+  auto file = readStoryboardFile(*text, why);
   if (!file) return fail(path->string() + ": " + why);
   return std::make_shared<UIStoryboard>(std::move(*file));
 }

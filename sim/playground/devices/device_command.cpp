@@ -2,9 +2,10 @@
 
 #include <sys/prctl.h>
 
+#include <charconv>
 #include <csignal>
 #include <functional>
-#include <map>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "pushwren/platform/main_queue.h"
+#include "sim/command_line/command_table.h"
 #include "sim/playground/devices/device_start.h"
 #include "sim/playground/devices/frame_pipe.h"
 #include "sim/playground/devices/live_device.h"
@@ -54,39 +56,40 @@ struct DeviceOptions {
   std::optional<std::uint64_t> seed;
 };
 
-std::optional<DeviceOptions> readOptions(const std::vector<std::string>& args, std::ostream& err) {
-  std::map<std::string, std::string> values;
-  DeviceOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--await-relaunch") {
-      options.awaitRelaunch = true;
-    } else if (args[i].starts_with("--") && i + 1 < args.size()) {
-      values[args[i].substr(2)] = args[i + 1];
-      ++i;
-    } else {
-      err << "pushwren-sim device: unexpected " << args[i] << '\n';
-      return std::nullopt;
-    }
-  }
-  try {
-    options.port = static_cast<unsigned short>(std::stoul(values.at("playground")));
-    options.id = values.at("id");
-    options.web = values.at("web");
-    if (values.contains("life")) options.life = static_cast<unsigned>(std::stoul(values["life"]));
-  } catch (const std::exception&) {
-    err << "pushwren-sim device: needs --playground PORT, --id ID and --web DIR (it is started by serve)\n";
+// A whole number in decimal digits, and nothing else.
+std::optional<std::uint64_t> wholeNumber(const std::string& text) {
+  std::uint64_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+std::optional<DeviceOptions> readOptions(const CommandArguments& arguments, std::ostream& err) {
+  const auto refuse = [&](const std::string& why) {
+    err << "pushwren-sim device: " << why << '\n' << commandUsage(kDeviceCommand);
     return std::nullopt;
+  };
+  if (arguments.refusal) return refuse(*arguments.refusal);
+  DeviceOptions options;
+  const auto playground = *arguments.value("--playground");
+  const auto port = wholeNumber(playground);
+  if (!port || *port > 65535) return refuse("--playground must be a port number, not " + playground);
+  options.port = static_cast<unsigned short>(*port);
+  options.id = *arguments.value("--id");
+  options.web = *arguments.value("--web");
+  if (const auto life = arguments.value("--life")) {
+    const auto number = wholeNumber(*life);
+    if (!number || *number > std::numeric_limits<unsigned>::max()) return refuse("--life must be a number, not " + *life);
+    options.life = static_cast<unsigned>(*number);
   }
-  if (values.contains("config")) options.config = values["config"];
-  if (values.contains("manifest")) options.manifest = values["manifest"];
-  if (values.contains("site")) options.site = values["site"];
-  if (values.contains("record")) options.record = values["record"];
-  if (values.contains("seed")) {
-    options.seed = readSeed(values["seed"]);
-    if (!options.seed) {
-      err << "pushwren-sim device: --seed must be a whole number, not " << values["seed"] << '\n';
-      return std::nullopt;
-    }
+  options.config = arguments.value("--config");
+  if (const auto manifest = arguments.value("--manifest")) options.manifest = *manifest;
+  options.site = arguments.value("--site");
+  if (const auto record = arguments.value("--record")) options.record = *record;
+  options.awaitRelaunch = arguments.has("--await-relaunch");
+  if (const auto seed = arguments.value("--seed")) {
+    options.seed = readSeed(*seed);
+    if (!options.seed) return refuse("--seed must be a whole number, not " + *seed);
   }
   return options;
 }
@@ -180,12 +183,17 @@ bool start(LiveDevice& device, const DeviceOptions& options, std::ostream& err) 
 
 }  // namespace
 
-int deviceCommand(const std::vector<std::string>& args, std::ostream& err) {
+int deviceCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // The playground going away, however it goes, ends its devices; a write to its closed pipe
   // is an error to handle, not a signal.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   std::signal(SIGPIPE, SIG_IGN);
-  const auto options = readOptions(args, err);
+  const auto arguments = readArguments(kDeviceCommand, args);
+  if (arguments.askedForHelp) {
+    out << commandHelp(kDeviceCommand);
+    return 0;
+  }
+  const auto options = readOptions(arguments, err);
   if (!options) return 2;
   auto files = filesOf(*options, err);
   if (!files) return 2;

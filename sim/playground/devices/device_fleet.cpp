@@ -31,11 +31,11 @@ std::string notice(const std::string& text) {
 
 }  // namespace
 
-DeviceFleet::DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceCommand command,
+DeviceFleet::DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceProgram program,
                          std::filesystem::path sessions, FleetLimits limits)
     : io_(io),
       files_(std::move(files)),
-      command_(std::move(command)),
+      program_(std::move(program)),
       sessions_(std::move(sessions)),
       limits_(std::move(limits)) {}
 
@@ -79,9 +79,9 @@ DeviceFleet::Device& DeviceFleet::spawn(bool awaitRelaunch, Device* reborn) {
 }
 
 void DeviceFleet::start(Device& device, bool awaitRelaunch) {
-  auto command = std::vector<std::string>{command_.executable, "device", "--id", device.id, "--life",
+  auto command = std::vector<std::string>{program_.executable, "device", "--id", device.id, "--life",
                                           std::to_string(device.life)};
-  command.insert(command.end(), command_.sharedOptions.begin(), command_.sharedOptions.end());
+  command.insert(command.end(), program_.sharedOptions.begin(), program_.sharedOptions.end());
   command.insert(command.end(), {"--record", sessions_.string()});
   if (awaitRelaunch) command.emplace_back("--await-relaunch");
   auto process = std::make_shared<DeviceProcess>(io_, nameOf(device.id), limits_.liveness);

@@ -23,9 +23,9 @@
 
 namespace pushwren::sim::playground {
 
-// How the playground starts a device's process: `pushwren-sim device` with the options every
-// device shares (device_command.h).
-struct DeviceCommand {
+// The program each device's process runs: this executable's `device` command (device_command.h),
+// with the options every device shares.
+struct DeviceProgram {
   std::string executable;
   std::vector<std::string> sharedOptions;
 };
@@ -78,13 +78,13 @@ class DeviceFleet {
   static constexpr std::chrono::seconds kEndGrace{30};
 
   // `sessions`: an existing folder the devices write their sessions into.
-  DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceCommand command,
+  DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceProgram program,
               std::filesystem::path sessions, FleetLimits limits = {});
   ~DeviceFleet();
 
   // An option every device is started with from now on.
   void addSharedOption(const std::string& name, const std::string& value) {
-    command_.sharedOptions.insert(command_.sharedOptions.end(), {name, value});
+    program_.sharedOptions.insert(program_.sharedOptions.end(), {name, value});
   }
 
   const PlaygroundFiles& files() const { return files_; }
@@ -174,7 +174,7 @@ class DeviceFleet {
 
   boost::asio::io_context& io_;
   PlaygroundFiles files_;
-  DeviceCommand command_;
+  DeviceProgram program_;
   std::filesystem::path sessions_;
   FleetLimits limits_;
   std::map<unsigned, Device> devices_;

@@ -1,11 +1,10 @@
 #include "sim/playground/devices/device_start.h"
 
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include <boost/json/parse.hpp>
 
+#include "pushwren/platform/file_text.h"
 #include "sim/scenario/step_fields.h"
 #include "sim/scenario/step_table.h"
 
@@ -68,15 +67,13 @@ bool runStartSteps(Simulation& sim, const std::vector<StartStep>& steps, std::os
 }
 
 std::optional<boost::json::object> readConfigFile(const std::string& path, std::ostream& err) {
-  std::ifstream in(path);
-  if (!in) {
+  const auto text = readFileText(path);
+  if (!text) {
     err << path << ": cannot be read\n";
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   boost::system::error_code ec;
-  const auto value = boost::json::parse(text.str(), ec);
+  const auto value = boost::json::parse(*text, ec);
   if (ec) {
     err << path << ": not JSON: " << ec.message() << '\n';
     return std::nullopt;

@@ -1,11 +1,10 @@
 #include "sim/playground/devices/live_device.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include <boost/asio/post.hpp>
 
+#include "pushwren/platform/file_text.h"
 #include "sim/playground/site/client_script.h"
 #include "sim/playground/site/proxied_file.h"
 #include "sim/playground/site/static_files.h"
@@ -34,20 +33,6 @@ std::optional<std::string> LiveDevice::startSession(std::string ownAddress,
   return session_.writeTo(*steps, *trace);
 }
 
-namespace {
-
-std::optional<std::string> fileText(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
-}
-
-}  // namespace
-
 std::optional<ServedFile> playgroundFile(const PlaygroundFiles& files, std::string_view path) {
   constexpr std::string_view kOwnPrefix = "/__pushwren/";
   std::optional<std::filesystem::path> file;
@@ -58,8 +43,9 @@ std::optional<ServedFile> playgroundFile(const PlaygroundFiles& files, std::stri
     file = staticFile(folder->root, path);
     if (file && !insideRoot(folder->root, *file)) file.reset();
   }
-  if (!file) return std::nullopt;
-  auto body = fileText(*file);
+  std::error_code ec;
+  if (!file || !std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
+  auto body = readFileText(*file);
   if (!body) return std::nullopt;
   const auto type = std::string(contentType(*file));
   const bool sitePage = !path.starts_with(kOwnPrefix) && isHtml(type);

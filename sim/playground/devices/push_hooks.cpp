@@ -3,19 +3,18 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "sim/trace.h"
+
 namespace pushwren::sim::playground {
 
 std::string pushTargetState(ReferenceHost& host) {
   const auto sdk = host.sdk().state();
-  const auto text = [](const std::optional<std::string>& value) {
-    return value ? boost::json::value(*value) : boost::json::value(nullptr);
-  };
   return boost::json::serialize(boost::json::object{
-      {"appId", text(host.config().oneSignalV5AppId())},
+      {"appId", orNull(host.config().oneSignalV5AppId())},
       {"initialized", sdk.initialized},
-      {"externalId", text(sdk.externalId)},
+      {"externalId", orNull(sdk.externalId)},
       {"tags", sdk.tags},
-      {"subscriptionId", text(sdk.subscription.id)},
+      {"subscriptionId", orNull(sdk.subscription.id)},
       {"permission", permissionName(sdk.permission)},
       {"optedIn", sdk.subscription.optedIn},
   });

@@ -5,22 +5,20 @@
 
 #include <boost/json/serialize.hpp>
 
+#include "sim/trace.h"
+
 namespace pushwren::sim::playground {
 namespace json = boost::json;
 namespace {
-
-json::value optionalText(const std::optional<std::string>& text) {
-  return text ? json::value(*text) : json::value(nullptr);
-}
 
 // What a notification is to the tab that shows it: enough to list, draw and tap it.
 json::object forTheTab(const ApiRequest& request) {
   const auto& asked = *request.request;
   return {{"id", request.id},
-          {"title", optionalText(asked.title)},
-          {"body", optionalText(asked.body)},
-          {"additionalData", asked.data ? json::value(*asked.data) : json::value(nullptr)},
-          {"url", optionalText(asked.url)}};
+          {"title", orNull(asked.title)},
+          {"body", orNull(asked.body)},
+          {"additionalData", orNull(asked.data)},
+          {"url", orNull(asked.url)}};
 }
 
 // What each device a request reaches is sent, made once for all of them.

@@ -6,6 +6,8 @@
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "sim/trace.h"
+
 namespace pushwren::sim::playground {
 namespace json = boost::json;
 namespace {
@@ -14,20 +16,12 @@ namespace {
 constexpr std::size_t kLongestPanelText = 256;
 constexpr std::size_t kMostNamed = 10;
 
-json::value optionalText(const std::optional<std::string>& text) {
-  return text ? json::value(*text) : json::value(nullptr);
-}
-
 json::value shortText(const std::optional<std::string>& text) {
   if (!text) return nullptr;
   if (text->size() <= kLongestPanelText) return json::string(*text);
   auto cut = kLongestPanelText;
   while (cut > 0 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80) --cut;
   return json::string(text->substr(0, cut) + "…");
-}
-
-json::value optionalTime(const std::optional<std::int64_t>& time) {
-  return time ? json::value(*time) : json::value(nullptr);
 }
 
 json::array strings(const std::vector<std::string>& items, std::size_t most) {
@@ -174,8 +168,8 @@ json::object providerView(const ApiRequest& request, const std::string& appId) {
       {"app_id", appId},
       {"contents", asked.contents},
       {"headings", asked.headings},
-      {"data", asked.data ? json::value(*asked.data) : json::value(nullptr)},
-      {"url", optionalText(asked.url)},
+      {"data", orNull(asked.data)},
+      {"url", orNull(asked.url)},
       {"successful", counted(request, DeviceDelivery::State::delivered)},
       {"failed", counted(request, DeviceDelivery::State::failed)},
       {"errored", 0},
@@ -183,7 +177,7 @@ json::object providerView(const ApiRequest& request, const std::string& appId) {
       {"remaining", deliveriesOnTheirWay(request)},
       {"queued_at", queuedAt},
       {"send_after", asked.sendAfter.value_or(queuedAt)},
-      {"completed_at", optionalTime(request.completedAt)},
+      {"completed_at", orNull(request.completedAt)},
       {"canceled", request.canceled},
   };
 }
@@ -205,8 +199,8 @@ json::object devicesView(const ApiRequest& request) {
   json::array devices;
   for (const auto& each : request.reach) {
     json::object row{{"device", each.device},
-                     {"subscription_id", optionalText(each.subscriptionId)},
-                     {"external_id", optionalText(each.externalId)},
+                     {"subscription_id", orNull(each.subscriptionId)},
+                     {"external_id", orNull(each.externalId)},
                      {"received", false},
                      {"why", nullptr},
                      {"how", nullptr},
@@ -220,8 +214,8 @@ json::object devicesView(const ApiRequest& request) {
       row["received"] = got.state == DeviceDelivery::State::delivered;
       if (got.state == DeviceDelivery::State::failed) row["why"] = got.how;
       row["how"] = got.state == DeviceDelivery::State::onItsWay ? "on its way" : got.how;
-      row["delivered_at"] = optionalTime(got.deliveredAt);
-      row["opened_at"] = optionalTime(got.openedAt);
+      row["delivered_at"] = orNull(got.deliveredAt);
+      row["opened_at"] = orNull(got.openedAt);
     }
     devices.push_back(std::move(row));
   }

@@ -4,6 +4,8 @@
 
 #include <boost/json/parse.hpp>
 
+#include "sim/trace.h"
+
 namespace pushwren::sim::playground {
 namespace json = boost::json;
 namespace {
@@ -69,11 +71,11 @@ json::object userView(std::string_view externalId, const std::vector<Subscriptio
   json::array subscriptions;
   for (const auto& record : records) {
     for (const auto& [key, value] : record.tags) tags[key] = value;
-    subscriptions.push_back({{"id", record.subscriptionId ? json::value(*record.subscriptionId) : json::value(nullptr)},
+    subscriptions.push_back({{"id", orNull(record.subscriptionId)},
                              {"type", "iOSPush"},
                              {"enabled", record.optedIn && record.permission == "granted"},
                              {"notification_types", record.optedIn && record.permission == "granted" ? 1 : -2},
-                             {"app_id", record.appId ? json::value(*record.appId) : json::value(nullptr)},
+                             {"app_id", orNull(record.appId)},
                              {"device", record.device}});
   }
   return {{"properties", json::object{{"tags", std::move(tags)}}},

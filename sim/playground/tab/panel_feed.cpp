@@ -5,6 +5,8 @@
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "sim/trace.h"
+
 namespace pushwren::sim::playground {
 namespace {
 
@@ -96,14 +98,11 @@ boost::json::object deviceState(ReferenceHost& host) {
   }
   boost::json::array onScreen;
   for (const auto& message : sdk.displayedMessages) onScreen.push_back(messageFields(message));
-  const auto text = [](const std::optional<std::string>& value) {
-    return value ? boost::json::value(*value) : boost::json::value(nullptr);
-  };
   return {
-      {"onesignalId", text(sdk.onesignalId)},
-      {"externalId", text(sdk.externalId)},
+      {"onesignalId", orNull(sdk.onesignalId)},
+      {"externalId", orNull(sdk.externalId)},
       {"subscription",
-       {{"id", text(sdk.subscription.id)}, {"token", text(sdk.subscription.token)}, {"optedIn", sdk.subscription.optedIn}}},
+       {{"id", orNull(sdk.subscription.id)}, {"token", orNull(sdk.subscription.token)}, {"optedIn", sdk.subscription.optedIn}}},
       {"consentRequired", sdk.consentRequired},
       {"consentGiven", sdk.consentGiven},
       {"tags", sdk.tags},
@@ -118,9 +117,9 @@ boost::json::object deviceState(ReferenceHost& host) {
       {"badge", host.application().applicationIconBadgeNumber()},
       {"config",
        {{"oneSignalV5Enabled", config.oneSignalV5Enabled()},
-        {"oneSignalV5AppId", text(config.oneSignalV5AppId())},
+        {"oneSignalV5AppId", orNull(config.oneSignalV5AppId())},
         {"oneSignalV5ForegroundNotificationsEnabled", config.oneSignalV5ForegroundNotificationsEnabled()},
-        {"oneSignalV5TagsJsonUrl", text(config.oneSignalV5TagsJsonUrl())}}},
+        {"oneSignalV5TagsJsonUrl", orNull(config.oneSignalV5TagsJsonUrl())}}},
   };
 }
 

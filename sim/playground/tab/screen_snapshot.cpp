@@ -6,18 +6,15 @@
 #include "pushwren/platform/ui/label.h"
 #include "pushwren/platform/ui/switch.h"
 #include "pushwren/platform/ui/table_view.h"
+#include "sim/trace.h"
 
 namespace pushwren::sim::playground {
 namespace {
 
-boost::json::value text(const std::optional<std::string>& value) {
-  return value ? boost::json::value(*value) : boost::json::value(nullptr);
-}
-
 boost::json::object tableRow(const UITableViewCell& cell) {
   const auto& label = cell.textLabel();
   const auto rowSwitch = std::dynamic_pointer_cast<UISwitch>(cell.accessoryView());
-  return {{"label", label ? text(label->text()) : nullptr},
+  return {{"label", label ? orNull(label->text()) : nullptr},
           {"on", rowSwitch ? boost::json::value(rowSwitch->isOn()) : nullptr}};
 }
 
@@ -28,7 +25,7 @@ boost::json::array tableSections(const UITableView& table) {
     for (const auto& cell : section.cells) {
       if (cell) rows.push_back(tableRow(*cell));
     }
-    sections.push_back(boost::json::object{{"title", text(section.title)}, {"rows", std::move(rows)}});
+    sections.push_back(boost::json::object{{"title", orNull(section.title)}, {"rows", std::move(rows)}});
   }
   return sections;
 }
@@ -40,7 +37,7 @@ boost::json::object describe(const UIView& view) {
     described["sections"] = tableSections(*table);
   } else if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
     described["class"] = "UILabel";
-    described["text"] = text(label->text());
+    described["text"] = orNull(label->text());
   } else if (const auto* button = dynamic_cast<const UIButton*>(&view)) {
     described["class"] = "UIButton";
     described["title"] = button->title();
@@ -62,7 +59,7 @@ boost::json::object describe(const UIView& view) {
 boost::json::object describeAlert(const UIAlertController& alert) {
   boost::json::array buttons;
   for (const auto& action : alert.actions()) buttons.emplace_back(action->title());
-  return {{"title", text(alert.title())}, {"message", text(alert.message())}, {"buttons", std::move(buttons)}};
+  return {{"title", orNull(alert.title())}, {"message", orNull(alert.message())}, {"buttons", std::move(buttons)}};
 }
 
 }  // namespace

@@ -8,17 +8,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "pushwren/platform/file_text.h"
 #include "sim/playground/devices/device_fleet.h"
 #include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
-#include "tests/playground/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -47,22 +47,15 @@ class FakeTab final : public PageChannel {
   std::vector<boost::json::object> messages;
 };
 
-std::string fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
-}
-
 // What a session slice says the session is: the first bytes of its file.
-std::string sliceText(const SessionSlice& slice) { return fileText(slice.file).substr(0, slice.size); }
+std::string sliceText(const SessionSlice& slice) { return readFileText(slice.file).value_or("").substr(0, slice.size); }
 
 // The devices are the real `pushwren-sim device` processes, unless a test names a stand-in.
 class DeviceFleetTest : public ::testing::Test {
  protected:
   explicit DeviceFleetTest(FleetLimits limits = {}, std::string executable = testSimExecutable())
       : fleet(io, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}},
-              {std::move(executable), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path,
+              {std::move(executable), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path(),
               std::move(limits)) {}
 
   ~DeviceFleetTest() override {
@@ -131,7 +124,7 @@ class DeviceFleetTest : public ::testing::Test {
 
   static constexpr const char* kTap = R"({"do":"notificationClick","additionalData":{"story":"7"}})";
 
-  TempFolder sessions;
+  testing::TempFolder sessions;
   boost::asio::io_context io;
   DeviceFleet fleet;
   std::shared_ptr<FakeTab> first = std::make_shared<FakeTab>();
@@ -324,13 +317,13 @@ TEST_F(DeviceFleetTest, ASessionIsTheFileAsItStoodWhenAskedAndARelaunchGoesOnInA
   ASSERT_EQ(steps("1", R"({"do":"sdk","set":{"externalId":"reader-1"}})").status, 200u);
   const auto before = session("1", "jsonl");
   ASSERT_TRUE(before);
-  EXPECT_EQ(before->file, sessions.path / "device-1.jsonl");
+  EXPECT_EQ(before->file, sessions.path() / "device-1.jsonl");
   const auto text = sliceText(*before);
   EXPECT_TRUE(text.ends_with("\n")) << "whole lines";
   EXPECT_NE(text.find("reader-1"), std::string::npos) << text;
   const auto trace = session("1", "trace");
   ASSERT_TRUE(trace);
-  EXPECT_EQ(trace->file, sessions.path / "device-1.trace");
+  EXPECT_EQ(trace->file, sessions.path() / "device-1.trace");
   EXPECT_GT(trace->size, 0u);
 
   // Later steps go on in the file; what was asked stays what it was.
@@ -347,15 +340,15 @@ TEST_F(DeviceFleetTest, ASessionIsTheFileAsItStoodWhenAskedAndARelaunchGoesOnInA
   });
   EXPECT_TRUE(refused);
   ASSERT_EQ(steps("1", R"({"do":"relaunch"})").status, 200u);
-  const auto firstLife = fileText(sessions.path / "device-1.jsonl");
+  const auto firstLife = readFileText(sessions.path() / "device-1.jsonl").value_or("");
   EXPECT_NE(firstLife.find("story"), std::string::npos) << "the tap before the crash is on disk";
   const auto secondLife = session("1", "jsonl");
   ASSERT_TRUE(secondLife);
-  EXPECT_EQ(secondLife->file, sessions.path / "device-1-life-2.jsonl");
+  EXPECT_EQ(secondLife->file, sessions.path() / "device-1-life-2.jsonl");
   const auto relaunched = sliceText(*secondLife);
   EXPECT_NE(relaunched.find(R"("do":"relaunch")"), std::string::npos) << relaunched;
   EXPECT_EQ(relaunched.find("reader-1"), std::string::npos) << "the first life's steps stay in its own file";
-  EXPECT_TRUE(std::filesystem::exists(sessions.path / "device-1-life-2.trace"));
+  EXPECT_TRUE(std::filesystem::exists(sessions.path() / "device-1-life-2.trace"));
 }
 
 // The watchdog's clock is the test's: time passes for it only when a test says so, so a device
@@ -417,9 +410,9 @@ TEST_F(HungDeviceTest, IsNoticedWithoutAStepAndWhatWaitedHearsWhy) {
 class StandInFleetTest : public DeviceFleetTest {
  protected:
   static std::string script(const std::string& body) {
-    static TempFolder folder;
+    static testing::TempFolder folder;
     static int made = 0;
-    const auto path = folder.path / ("device-" + std::to_string(++made) + ".sh");
+    const auto path = folder.path() / ("device-" + std::to_string(++made) + ".sh");
     std::ofstream(path) << "#!/bin/sh\n" << body;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path.string();

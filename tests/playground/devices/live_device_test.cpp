@@ -2,33 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <boost/asio/post.hpp>
 
+#include "pushwren/platform/file_text.h"
 #include "pushwren/platform/main_queue.h"
 #include "sim/playground/devices/live_device.h"
 #include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
-#include "tests/playground/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
-}
 
 // Steps whose trace lines name them: each answers a bridge call with callback NAME-N.
 std::string calls(const std::string& name, int count) {
@@ -43,7 +35,7 @@ std::string calls(const std::string& name, int count) {
 class LiveDeviceTest : public ::testing::Test {
  protected:
   LiveDeviceTest() {
-    EXPECT_FALSE(device.startSession("127.0.0.1:9", folder.path / "s.jsonl", folder.path / "s.trace"));
+    EXPECT_FALSE(device.startSession("127.0.0.1:9", folder.path() / "s.jsonl", folder.path() / "s.trace"));
     const auto started = apply(R"({"do":"config","set":{"oneSignalV5Enabled":true,"oneSignalV5AppId":"app-1"}}
 {"do":"launch"})");
     EXPECT_EQ(started.status, 200u) << started.body;
@@ -61,7 +53,7 @@ class LiveDeviceTest : public ::testing::Test {
     return answer.value_or(StepAnswer{0, ""});
   }
 
-  TempFolder folder;
+  testing::TempFolder folder;
   boost::asio::io_context& io = MainQueue::shared().context();
   Simulation sim;
   LiveDevice device{io, sim, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}}};
@@ -101,9 +93,9 @@ TEST_F(LiveDeviceTest, SaysHowMuchOfItsSessionFilesIsTheSessionSoFar) {
   const auto steps = device.session().stepsWritten();
   const auto trace = device.session().traceWritten();
   ASSERT_TRUE(steps && trace);
-  EXPECT_EQ(fileText(folder.path / "s.jsonl"), device.session().steps());
+  EXPECT_EQ(readFileText(folder.path() / "s.jsonl").value_or(""), device.session().steps());
   EXPECT_EQ(*steps, device.session().steps().size());
-  EXPECT_EQ(fileText(folder.path / "s.trace").substr(0, *trace), device.session().traceText());
+  EXPECT_EQ(readFileText(folder.path() / "s.trace").value_or("").substr(0, *trace), device.session().traceText());
   EXPECT_NE(device.session().traceText().find("one-2"), std::string::npos);
 }
 

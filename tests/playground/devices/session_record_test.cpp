@@ -1,20 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "pushwren/platform/file_text.h"
 #include "sim/playground/devices/session_record.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
 namespace {
-
-std::string fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SessionRecordTest : public ::testing::Test {
  protected:
@@ -64,22 +57,21 @@ TEST_F(SessionRecordTest, ADownloadFromThePlaygroundIsServedBeforeTheStepThatSta
 }
 
 TEST_F(SessionRecordTest, TheFilesHoldEachStepAndItsLinesAsSoonAsItIsRecorded) {
-  const auto dir = std::filesystem::temp_directory_path() / ("pushwren-record-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testing::TempFolder folder;
+  const auto& dir = folder.path();
   trace.add("CVRegisterModule", "CVPushwren");
   record.record({{"do", "launch"}}, 0);
   ASSERT_EQ(record.writeTo(dir / "s.jsonl", dir / "s.trace"), std::nullopt);
-  EXPECT_EQ(fileText(dir / "s.jsonl"), "{\"do\":\"launch\"}\n");
+  EXPECT_EQ(readFileText(dir / "s.jsonl").value_or(""), "{\"do\":\"launch\"}\n");
 
   downloadStep("http://127.0.0.1:8123/__pushwren/manifest.json");
-  EXPECT_EQ(fileText(dir / "s.jsonl"), record.steps());
-  EXPECT_EQ(fileText(dir / "s.trace"), record.traceText());
+  EXPECT_EQ(readFileText(dir / "s.jsonl").value_or(""), record.steps());
+  EXPECT_EQ(readFileText(dir / "s.trace").value_or(""), record.traceText());
 
   // Lines that come later (a download's outcome) are written when flushed.
   trace.add("ui.spinner", false);
   record.flushTrace();
-  EXPECT_EQ(fileText(dir / "s.trace"), record.traceText());
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(readFileText(dir / "s.trace").value_or(""), record.traceText());
 
   EXPECT_EQ(record.writeTo("/nonexistent-dir/s.jsonl", "/nonexistent-dir/s.trace"),
             std::optional<std::string>("/nonexistent-dir/s.jsonl: cannot be written"));

@@ -19,7 +19,7 @@
 #include "sim/playground/push_api/send_after_date.h"
 #include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
-#include "tests/playground/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -44,7 +44,7 @@ class PushApiTest : public ::testing::Test {
  protected:
   PushApiTest()
       : fleet(io, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}},
-              {testSimExecutable(), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path),
+              {testSimExecutable(), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path()),
         api(io, fleet, "playground-app") {}
 
   ~PushApiTest() override {
@@ -87,7 +87,7 @@ class PushApiTest : public ::testing::Test {
     ASSERT_EQ(answer->status, 200u) << answer->body;
   }
 
-  TempFolder sessions;
+  testing::TempFolder sessions;
   boost::asio::io_context io;
   DeviceFleet fleet;
   PushApi api;
@@ -457,7 +457,7 @@ TEST_F(PushApiTest, OnTheHomeScreenANotificationWaitsInTheListAndTheBadgeFollows
 
 TEST_F(PushApiTest, ADeviceWhoseAppHasNotStartedTheSdkIsNotReached) {
   startFirstDevice();
-  const auto config = sessions.path / "plugin-off.json";
+  const auto config = sessions.path() / "plugin-off.json";
   std::ofstream(config) << R"({"oneSignalV5Enabled": false, "oneSignalV5AppId": "playground-app"})";
   fleet.addSharedOption("--config", config.string());
   const auto tab = std::make_shared<RecordingTab>();

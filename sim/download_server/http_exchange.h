@@ -12,8 +12,8 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "sim/server/received_request.h"
-#include "sim/server/served_response.h"
+#include "sim/download_server/received_request.h"
+#include "sim/download_server/served_response.h"
 
 namespace pushwren::sim {
 

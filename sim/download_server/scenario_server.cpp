@@ -1,4 +1,4 @@
-#include "sim/server/scenario_server.h"
+#include "sim/download_server/scenario_server.h"
 
 #include <map>
 #include <mutex>
@@ -10,7 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 
-#include "sim/server/http_exchange.h"
+#include "sim/download_server/http_exchange.h"
 
 namespace pushwren::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/server/served_response.h"
+#include "sim/download_server/served_response.h"
 
 #include <algorithm>
 #include <cctype>

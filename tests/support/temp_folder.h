@@ -8,23 +8,24 @@
 
 namespace pushwren::testing {
 
-// A directory of its own for one test, removed with everything in it afterwards.
-class TempDirectory {
+// A folder of the system's temporary one for one test, so that parallel runs never share one;
+// removed with everything in it afterwards. Its path is empty when it could not be made.
+class TempFolder {
  public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pushwren-XXXXXX").string();
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pushwren-test-XXXXXX").string();
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
-  ~TempDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
 
-  // Writes a file under the directory, making the directories it needs.
+  // Writes a file under the folder, making the folders it needs.
   std::filesystem::path write(const std::filesystem::path& relative, std::string_view text) const {
     auto file = path_ / relative;
     std::filesystem::create_directories(file.parent_path());

@@ -1,4 +1,4 @@
-#include "sim/server/http_exchange.h"
+#include "sim/download_server/http_exchange.h"
 
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>

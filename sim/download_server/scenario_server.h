@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "sim/server/received_request.h"
-#include "sim/server/served_response.h"
+#include "sim/download_server/received_request.h"
+#include "sim/download_server/served_response.h"
 
 namespace pushwren::sim {
 
