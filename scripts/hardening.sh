@@ -56,4 +56,6 @@ for target in "${fuzz_targets[@]}"; do
 done
 
 echo "== clang-tidy"
+# It reads the main build's compile commands; configuring is enough when this runs alone.
+[[ -f build/compile_commands.json ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 python3 scripts/clang_tidy_cached.py build '/(contracts|platform|plugin|bridge|subscriptions|sim|tests)/.*\.cpp$'
