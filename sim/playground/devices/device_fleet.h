@@ -118,9 +118,10 @@ class DeviceFleet {
 
   // For the push API (push_api/, device_fleet_push.cpp): each device with whether a tab shows it,
   // whether that tab shows the home screen and why it crashed; the records its devices send
-  // (push_hooks.h), heard with the device's id; its phone (nullptr for no such device); a
-  // question to one device's process (StepAnswer as above, 404 for a device that does not exist,
-  // 409 for one that has crashed); a message to the tab that shows a device, or to every tab.
+  // (push_hooks.h), heard with the device's id; its phone (nullptr for no such device); steps
+  // for a device that runs (answered as applySteps, but 404 for a device that does not exist
+  // and 409 for one that has crashed: nothing is relaunched); a message to the tab that shows a
+  // device, or to every tab.
   struct DeviceView {
     std::string id;
     bool shown = false;
@@ -132,7 +133,8 @@ class DeviceFleet {
     recordListener_ = std::move(listener);
   }
   PhoneState* phone(const std::string& device);
-  void askDevice(const std::string& device, Frame frame, std::function<void(StepAnswer)> answer);
+  void applyStepsToRunning(const std::string& device, std::string body, std::string by,
+                           std::function<void(StepAnswer)> answer);
   void tellTab(const std::string& device, std::string message);
   void tellEveryTab(const std::string& message);
 

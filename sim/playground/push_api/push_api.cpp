@@ -315,7 +315,7 @@ void PushApi::opened(const std::string& device, const std::string& body, std::fu
     return fleet_.applySteps(device, json::serialize(relaunch), "phone", relay);
   }
   // A person tapped it on the phone: the step is the phone's, not the backend's.
-  fleet_.askDevice(device, {"steps", 0, "phone", json::serialize(notificationStep("notificationClick", *request))}, relay);
+  fleet_.applyStepsToRunning(device, json::serialize(notificationStep("notificationClick", *request)), "phone", relay);
 }
 
 // Newest first, from before `before` (0: the newest), as many as fit in kLargestPage with the
