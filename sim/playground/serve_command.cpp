@@ -240,12 +240,12 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   auto& io = MainQueue::shared().context();
   PlaygroundFiles files{web, std::nullopt, *site};
   if (options->manifestFile) files.manifest = std::filesystem::absolute(*options->manifestFile);
-  DeviceFleet devices(io, files, {ownExecutable(), {"--web", web.string()}}, sessions);
+  DeviceFleet devices(io, {ownExecutable(), {"--web", web.string()}}, sessions);
   if (options->configFile) devices.addSharedOption("--config", std::filesystem::absolute(*options->configFile));
   if (files.manifest) devices.addSharedOption("--manifest", *files.manifest);
   if (options->site) devices.addSharedOption("--site", *options->site);
   if (options->seed) devices.addSharedOption("--seed", std::to_string(*options->seed));
-  PlaygroundServer server(io, devices);
+  PlaygroundServer server(io, devices, files);
   try {
     server.listen(options->port);
   } catch (const boost::system::system_error& e) {
@@ -306,7 +306,7 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   });
 
   out << "Playground: http://127.0.0.1:" << server.port() << "/__pushwren/" << std::endl;
-  out << "Site: " << siteName(devices.files().site) << std::endl;
+  out << "Site: " << siteName(files.site) << std::endl;
   out << "Push API: http://127.0.0.1:" << server.port() << PushApi::kPrefix << std::endl;
   out << "Push API app id: " << appId << " (any REST API key is accepted)" << std::endl;
   io.restart();

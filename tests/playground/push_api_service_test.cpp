@@ -43,8 +43,7 @@ class RecordingTab final : public PageChannel {
 class PushApiTest : public ::testing::Test {
  protected:
   PushApiTest()
-      : fleet(io, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}},
-              {testSimExecutable(), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path),
+      : fleet(io, {testSimExecutable(), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path),
         api(io, fleet, "playground-app") {}
 
   ~PushApiTest() override {

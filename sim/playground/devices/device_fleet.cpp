@@ -31,22 +31,14 @@ std::string notice(const std::string& text) {
 
 }  // namespace
 
-DeviceFleet::DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceCommand command,
-                         std::filesystem::path sessions, FleetLimits limits)
+DeviceFleet::DeviceFleet(boost::asio::io_context& io, DeviceCommand command, std::filesystem::path sessions,
+                         FleetLimits limits)
     : io_(io),
-      files_(std::move(files)),
       command_(std::move(command)),
       sessions_(std::move(sessions)),
       limits_(std::move(limits)) {}
 
 DeviceFleet::~DeviceFleet() { stopping_ = true; }
-
-boost::json::object DeviceFleet::siteDescription() const {
-  if (const auto* upstream = std::get_if<UpstreamSite>(&files_.site)) {
-    return {{"kind", "url"}, {"name", upstream->origin}, {"start", upstream->startPath}};
-  }
-  return {{"kind", "folder"}, {"name", siteName(files_.site)}, {"start", "/"}};
-}
 
 DeviceFleet::Device* DeviceFleet::find(std::string_view id) {
   unsigned number = 0;

@@ -78,7 +78,7 @@ class DeviceFleet {
   static constexpr std::chrono::seconds kEndGrace{30};
 
   // `sessions`: an existing folder the devices write their sessions into.
-  DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceCommand command,
+  DeviceFleet(boost::asio::io_context& io, DeviceCommand command,
               std::filesystem::path sessions, FleetLimits limits = {});
   ~DeviceFleet();
 
@@ -86,11 +86,6 @@ class DeviceFleet {
   void addSharedOption(const std::string& name, const std::string& value) {
     command_.sharedOptions.insert(command_.sharedOptions.end(), {name, value});
   }
-
-  const PlaygroundFiles& files() const { return files_; }
-  // The site for the shell: {"kind": "url" | "folder", "name": its URL or folder, "start": the
-  // path the web view opens first}.
-  boost::json::object siteDescription() const;
 
   // Starts device 1; `started` hears nothing once it has launched, or why it could not, with
   // its error output.
@@ -175,7 +170,6 @@ class DeviceFleet {
   void ask(Device& device, Frame frame, std::function<void(StepAnswer)> answer);
 
   boost::asio::io_context& io_;
-  PlaygroundFiles files_;
   DeviceCommand command_;
   std::filesystem::path sessions_;
   FleetLimits limits_;

@@ -14,23 +14,11 @@
 #include "sim/playground/devices/live_steps.h"
 #include "sim/playground/tab/panel_feed.h"
 #include "sim/playground/devices/session_record.h"
-#include "sim/playground/site/site.h"
+#include "sim/playground/site/playground_files.h"
 #include "sim/playground/tab/tab_host.h"
 #include "sim/scenario/simulation.h"
 
 namespace pushwren::sim::playground {
-
-// Where the playground's pages come from: the folder of its own web files, the manifest file
-// served at /__pushwren/manifest.json in place of the built-in one, and the site the web view
-// shows.
-struct PlaygroundFiles {
-  std::filesystem::path webRoot;
-  std::optional<std::filesystem::path> manifest;
-  Site site;
-};
-
-// What a GET of `path` on the playground's server answers with, when it is one of its files.
-std::optional<ServedFile> playgroundFile(const PlaygroundFiles& files, std::string_view path);
 
 // One device of the playground, live inside its own process: the simulation, the tab that shows
 // it with its runner, the device panel's feed, the steps the panel and scripts apply, and the

@@ -16,7 +16,7 @@
 
 #include "sim/playground/push_api/push_api.h"
 #include "sim/playground/site/client_script.h"
-#include "sim/playground/server/http_responses.h"
+#include "sim/playground/http/http_responses.h"
 #include "sim/playground/server/origin_policy.h"
 #include "sim/playground/server/request_framing.h"
 #include "sim/playground/site/proxy_exchange.h"
@@ -92,10 +92,12 @@ http::message_generator headless(Response response, http::verb method) {
 
 }  // namespace
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, DeviceFleet& devices, SessionRegistry& sessions,
-                         unsigned short port, const ProxyLimits& siteLimits, PushApi* pushApi)
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, DeviceFleet& devices, const PlaygroundFiles& files,
+                         SessionRegistry& sessions, unsigned short port, const ProxyLimits& siteLimits,
+                         PushApi* pushApi)
     : stream_(std::move(socket)),
       devices_(devices),
+      files_(files),
       sessions_(sessions),
       port_(port),
       siteLimits_(siteLimits),
@@ -153,7 +155,7 @@ void HttpSession::onHeader(beast::error_code ec, std::size_t) {
   }
   if (path.starts_with(kOwnPrefix)) return readWholeRequest(&HttpSession::ownRoute);
 
-  const auto& site = devices_.files().site;
+  const auto& site = files_.site;
   if (std::holds_alternative<UpstreamSite>(site)) {
     if (!beast::websocket::is_upgrade(request)) return proxy();
     if (header_->chunked() || header_->content_length().value_or(0) > 0) {
@@ -223,7 +225,7 @@ void HttpSession::ownRoute(const Request& request) {
   if (path.starts_with("/__pushwren/devices/")) return serveSession(request);
   if (path == "/__pushwren/site.json") {
     return write(ownResponse(http::status::ok, request.version(), request.keep_alive(), "application/json",
-                             boost::json::serialize(devices_.siteDescription())));
+                             boost::json::serialize(siteDescription(files_.site))));
   }
   serveOwnFile(request);
 }
@@ -303,7 +305,7 @@ void HttpSession::serveSession(const Request& request) {
 }
 
 void HttpSession::serveOwnFile(const Request& request) {
-  auto file = playgroundFile(devices_.files(), pathOf(request));
+  auto file = playgroundFile(files_, pathOf(request));
   if (!file) return write(errorResponse(http::status::not_found, request.version(), request.keep_alive(), "not found"));
   auto response = ownResponse(http::status::ok, request.version(), request.keep_alive(), file->contentType,
                               std::move(file->body));
@@ -320,7 +322,7 @@ void HttpSession::serveFolderSite(const Request& request) {
     response.set(http::field::allow, "GET, HEAD");
     return write(std::move(response));
   }
-  const auto& root = std::get<FolderSite>(devices_.files().site).root;
+  const auto& root = std::get<FolderSite>(files_.site).root;
   const auto path = pathOf(request);
   const auto notFound = [&] {
     return errorPage(http::status::not_found, version, keepAlive, "Not found",
@@ -364,7 +366,7 @@ void HttpSession::serveFolderSite(const Request& request) {
 }
 
 void HttpSession::proxy() {
-  const auto& site = std::get<UpstreamSite>(devices_.files().site);
+  const auto& site = std::get<UpstreamSite>(files_.site);
   const auto exchange = std::make_shared<ProxyExchange>(
       stream_, buffer_, std::move(*header_), site, siteLimits_, shared_from_this(), [self = shared_from_this()](bool keepAlive) {
         self->exchange_.reset();
@@ -376,7 +378,7 @@ void HttpSession::proxy() {
 }
 
 void HttpSession::tunnel() {
-  const auto& site = std::get<UpstreamSite>(devices_.files().site);
+  const auto& site = std::get<UpstreamSite>(files_.site);
   stream_.expires_never();
   handedOn_ = true;
   const auto made = std::make_shared<Tunnel>(std::move(stream_), std::move(buffer_), header_->release(), site, siteLimits_);

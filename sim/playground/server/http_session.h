@@ -12,7 +12,8 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
-#include "sim/playground/server/session_registry.h"
+#include "sim/playground/http/session_registry.h"
+#include "sim/playground/site/playground_files.h"
 #include "sim/playground/site/proxy_limits.h"
 
 namespace pushwren::sim::playground {
@@ -31,8 +32,9 @@ class HttpSession final : public Closeable, public std::enable_shared_from_this<
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
   using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
-  HttpSession(boost::asio::ip::tcp::socket socket, DeviceFleet& devices, SessionRegistry& sessions,
-              unsigned short port, const ProxyLimits& siteLimits = {}, PushApi* pushApi = nullptr);
+  HttpSession(boost::asio::ip::tcp::socket socket, DeviceFleet& devices, const PlaygroundFiles& files,
+              SessionRegistry& sessions, unsigned short port, const ProxyLimits& siteLimits = {},
+              PushApi* pushApi = nullptr);
 
   void start() { read(); }
   void close() override;
@@ -59,6 +61,7 @@ class HttpSession final : public Closeable, public std::enable_shared_from_this<
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> whole_;
   std::weak_ptr<ProxyExchange> exchange_;
   DeviceFleet& devices_;
+  const PlaygroundFiles& files_;
   SessionRegistry& sessions_;
   unsigned short port_;
   ProxyLimits siteLimits_;

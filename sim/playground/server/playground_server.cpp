@@ -14,8 +14,9 @@ bool outOfResources(const boost::system::error_code& ec) {
 
 }  // namespace
 
-PlaygroundServer::PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, ServerLimits limits)
-    : io_(io), acceptor_(io), pause_(io), devices_(devices), limits_(limits) {}
+PlaygroundServer::PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, PlaygroundFiles files,
+                                   ServerLimits limits)
+    : io_(io), acceptor_(io), pause_(io), devices_(devices), files_(std::move(files)), limits_(limits) {}
 
 void PlaygroundServer::listen(unsigned short port) {
   const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"), port);
@@ -45,7 +46,7 @@ void PlaygroundServer::accept() {
       boost::system::error_code ignored;
       socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
       const auto session =
-          std::make_shared<HttpSession>(std::move(socket), devices_, sessions_, port_, limits_.site, pushApi_);
+          std::make_shared<HttpSession>(std::move(socket), devices_, files_, sessions_, port_, limits_.site, pushApi_);
       sessions_.add(session);
       session->start();
     }

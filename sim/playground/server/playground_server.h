@@ -7,7 +7,8 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
-#include "sim/playground/server/session_registry.h"
+#include "sim/playground/http/session_registry.h"
+#include "sim/playground/site/playground_files.h"
 #include "sim/playground/site/proxy_limits.h"
 
 namespace pushwren::sim::playground {
@@ -25,7 +26,7 @@ struct ServerLimits {
 // The playground's HTTP and WebSocket server, on the loopback interface only.
 class PlaygroundServer {
  public:
-  PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, ServerLimits limits = {});
+  PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, PlaygroundFiles files, ServerLimits limits = {});
 
   // Binds 127.0.0.1:port (0: a free port) and starts accepting. Throws
   // boost::system::system_error when the port cannot be had.
@@ -49,6 +50,7 @@ class PlaygroundServer {
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer pause_;
   DeviceFleet& devices_;
+  PlaygroundFiles files_;
   ServerLimits limits_;
   SessionRegistry sessions_;
   unsigned short port_ = 0;

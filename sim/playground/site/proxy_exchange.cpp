@@ -12,7 +12,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "sim/playground/site/client_script.h"
-#include "sim/playground/server/http_responses.h"
+#include "sim/playground/http/http_responses.h"
 #include "sim/playground/site/relayed_headers.h"
 #include "sim/playground/site/static_files.h"
 #include "sim/playground/site/upstream_rewrites.h"

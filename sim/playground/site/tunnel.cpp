@@ -6,7 +6,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "sim/playground/server/http_responses.h"
+#include "sim/playground/http/http_responses.h"
 #include "sim/playground/site/relayed_headers.h"
 #include "sim/playground/site/upstream_rewrites.h"
 

@@ -15,7 +15,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "sim/playground/server/session_registry.h"
+#include "sim/playground/http/session_registry.h"
 #include "sim/playground/site/proxy_limits.h"
 #include "sim/playground/site/site.h"
 

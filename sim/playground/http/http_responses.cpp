@@ -1,4 +1,4 @@
-#include "sim/playground/server/http_responses.h"
+#include "sim/playground/http/http_responses.h"
 
 #include <boost/json/serialize.hpp>
 
