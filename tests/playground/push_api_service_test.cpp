@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "/__pushwren/api/notifications answers GET and POST only"},
         Refusal{"WrongMethodOne", http::verb::post, "/notifications/abc", "", 405,
                 "/__pushwren/api/notifications/abc answers GET and DELETE only"},
+        Refusal{"WrongMethodDevices", http::verb::delete_, "/notifications/abc/devices?app_id=playground-app", "", 405,
+                "/__pushwren/api/notifications/abc/devices answers GET only"},
         Refusal{"NotOfTheApi", http::verb::get, "/players", "", 404,
                 "/__pushwren/api/players is not part of the push API: POST /__pushwren/api/notifications sends one"},
         Refusal{"BadScreen", http::verb::post, "/screen?device=1", "{}", 400,

@@ -8,6 +8,7 @@
 
 #include "sim/playground/devices/device_fleet.h"
 #include "sim/playground/http/session_registry.h"
+#include "sim/playground/server/own_routes.h"
 #include "sim/playground/site/playground_files.h"
 #include "sim/playground/site/proxy_limits.h"
 
@@ -32,7 +33,7 @@ class PlaygroundServer {
   // boost::system::system_error when the port cannot be had.
   void listen(unsigned short port);
   // The push API answers under /__pushwren/api from now on (push_api/push_api.h).
-  void answerPushApiWith(PushApi& api) { pushApi_ = &api; }
+  void answerPushApiWith(PushApi& api) { playground_.pushApi = &api; }
   unsigned short port() const { return port_; }
 
   // Stops accepting and ends every open connection.
@@ -53,10 +54,10 @@ class PlaygroundServer {
   PlaygroundFiles files_;
   ServerLimits limits_;
   SessionRegistry sessions_;
+  Playground playground_;
   unsigned short port_ = 0;
   bool paused_ = false;
   bool toldOfPause_ = false;  // one line per shortage, not one per attempt
-  PushApi* pushApi_ = nullptr;
 };
 
 }  // namespace pushwren::sim::playground
