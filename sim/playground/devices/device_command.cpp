@@ -15,7 +15,7 @@
 #include "sim/playground/devices/device_start.h"
 #include "sim/playground/devices/frame_pipe.h"
 #include "sim/playground/devices/live_device.h"
-#include "sim/playground/devices/push_hooks.h"
+#include "sim/playground/devices/push_service_answers.h"
 #include "sim/playground/invented/inventions.h"
 
 namespace pushwren::sim::playground {

@@ -261,7 +261,7 @@ std::string DeviceFleet::appMessage(const Device& device) const {
   return boost::json::serialize(message);
 }
 
-void DeviceFleet::applySteps(std::optional<std::string> id, std::string body, std::string by,
+void DeviceFleet::applySteps(std::optional<std::string> id, std::string body, std::string source,
                              std::function<void(StepAnswer)> answer) {
   Device* device = nullptr;
   if (id) {
@@ -275,8 +275,8 @@ void DeviceFleet::applySteps(std::optional<std::string> id, std::string body, st
     return answer({400, errorAnswer(id ? "no device \"" + *id + "\": the devices are " + known
                                        : "no device runs: open the playground in a tab")});
   }
-  if (device->crash) return relaunchCrashed(*device, std::move(body), std::move(by), std::move(answer));
-  ask(*device, {FrameKind::steps, 0, by, std::move(body)}, std::move(answer));
+  if (device->crash) return relaunchCrashed(*device, std::move(body), std::move(source), std::move(answer));
+  ask(*device, {FrameKind::steps, 0, std::move(source), std::move(body)}, std::move(answer));
 }
 
 void DeviceFleet::ask(Device& device, Frame frame, std::function<void(StepAnswer)> answer) {
@@ -299,7 +299,7 @@ void DeviceFleet::ask(Device& device, Frame frame, std::function<void(StepAnswer
 
 // A crashed device takes one step: its relaunch, which starts its process anew. The new process
 // keeps what the playground gives every device; the old one's state went with it.
-void DeviceFleet::relaunchCrashed(Device& device, std::string body, std::string by,
+void DeviceFleet::relaunchCrashed(Device& device, std::string body, std::string source,
                                   std::function<void(StepAnswer)> answer) {
   std::vector<ScenarioStep> steps;
   try {
@@ -315,7 +315,7 @@ void DeviceFleet::relaunchCrashed(Device& device, std::string body, std::string 
   if (!makeRoom(&device)) return answer({503, errorAnswer(capText("to relaunch this one"))});
   spawn(true, &device);
   if (device.crash) return answer({500, errorAnswer(nameOf(device.id) + ": " + *device.crash)});
-  ask(device, {FrameKind::steps, 0, std::move(by), std::move(body)},
+  ask(device, {FrameKind::steps, 0, std::move(source), std::move(body)},
       [this, id = device.id, answer = std::move(answer)](StepAnswer result) {
     // The tab shows the new process once it has launched: its page is the new process's page.
     if (auto* device = find(id); device && device->shown && !device->crash) {

@@ -102,7 +102,7 @@ class DeviceFleet {
   // as live_steps.h says, and 400 for a device that does not exist, 409 for one that has crashed
   // (unless the step is its relaunch), 503 when it has kMostWaiting requests waiting or its
   // relaunch would pass the cap, 500 when it crashes or hangs on the way.
-  void applySteps(std::optional<std::string> device, std::string body, std::string by,
+  void applySteps(std::optional<std::string> device, std::string body, std::string source,
                   std::function<void(StepAnswer)> answer);
   // A device's session so far: "jsonl" (its steps) or "trace". Heard as the slice of its file to
   // send, or as a refusal (404 no such device, 409 crashed, 500 crashed on the way).
@@ -113,7 +113,7 @@ class DeviceFleet {
 
   // For the push API (push_api/, device_fleet_push.cpp): each device with whether a tab shows it,
   // whether that tab shows the home screen and why it crashed; the records its devices send
-  // (push_hooks.h), heard with the device's id; its phone (nullptr for no such device); steps
+  // (push_service_answers.h), heard with the device's id; its phone (nullptr for no such device); steps
   // for a device that runs (answered as applySteps, but 404 for a device that does not exist
   // and 409 for one that has crashed: nothing is relaunched); a message to the tab that shows a
   // device, or to every tab.
@@ -128,7 +128,7 @@ class DeviceFleet {
     recordListener_ = std::move(listener);
   }
   PhoneState* phone(const std::string& device);
-  void applyStepsToRunning(const std::string& device, std::string body, std::string by,
+  void applyStepsToRunning(const std::string& device, std::string body, std::string source,
                            std::function<void(StepAnswer)> answer);
   void tellTab(const std::string& device, std::string message);
   void tellEveryTab(const std::string& message);
@@ -166,7 +166,7 @@ class DeviceFleet {
   void attach(Device& device, const std::shared_ptr<PageChannel>& tab);
   void tell(const Device& device, std::string message);
   std::string appMessage(const Device& device) const;
-  void relaunchCrashed(Device& device, std::string body, std::string by, std::function<void(StepAnswer)> answer);
+  void relaunchCrashed(Device& device, std::string body, std::string source, std::function<void(StepAnswer)> answer);
   void ask(Device& device, Frame frame, std::function<void(StepAnswer)> answer);
 
   boost::asio::io_context& io_;

@@ -20,7 +20,7 @@ PhoneState* DeviceFleet::phone(const std::string& id) {
   return device ? &device->phone : nullptr;
 }
 
-void DeviceFleet::applyStepsToRunning(const std::string& id, std::string body, std::string by,
+void DeviceFleet::applyStepsToRunning(const std::string& id, std::string body, std::string source,
                                       std::function<void(StepAnswer)> answer) {
   auto* device = find(id);
   if (!device || !device->process) {
@@ -29,7 +29,7 @@ void DeviceFleet::applyStepsToRunning(const std::string& id, std::string body, s
   if (device->crash) {
     return answer({409, boost::json::serialize(boost::json::object{{"error", "device " + id + " has crashed"}})});
   }
-  ask(*device, {FrameKind::steps, 0, std::move(by), std::move(body)}, std::move(answer));
+  ask(*device, {FrameKind::steps, 0, std::move(source), std::move(body)}, std::move(answer));
 }
 
 void DeviceFleet::tellTab(const std::string& id, std::string message) {

@@ -28,7 +28,7 @@ enum class FrameKind {
   ready,   // ready 0 - 0: it has started and launched, or waits for its relaunch
   alive,   // alive 0 - 0: every kHeartbeat while its main queue runs, in the middle of a step too
   page,    // page 0 - N: a message for the tab
-  record,  // record 0 - N: its push subscription's record, whenever it changes (push_hooks.h)
+  record,  // record 0 - N: its push subscription's record, whenever it changes (push_service_answers.h)
   answer,  // answer ASK STATUS N
 };
 

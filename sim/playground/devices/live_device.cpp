@@ -59,16 +59,16 @@ void LiveDevice::closeTab(const std::string& runnerId) {
   publish();
 }
 
-void LiveDevice::applyStep(std::string_view body, std::string_view by, std::function<void(StepAnswer)> answer) {
-  requests_.push_back({std::string(body), std::string(by), std::move(answer)});
+void LiveDevice::applyStep(std::string_view body, std::string_view source, std::function<void(StepAnswer)> answer) {
+  requests_.push_back({std::string(body), std::string(source), std::move(answer)});
   if (requests_.size() == 1) runNextRequest();
 }
 
 void LiveDevice::runNextRequest() {
   auto& request = requests_.front();
   // Each step the engine accepts is shown above its lines; one refused as written reaches nothing.
-  const auto ran = [this, by = request.by](const boost::json::object& step, std::size_t firstLine) {
-    ranStep(by, step, firstLine);
+  const auto ran = [this, source = request.source](const boost::json::object& step, std::size_t firstLine) {
+    ranStep(source, step, firstLine);
   };
   applyLiveSteps(io_, sim_, request.body, stopped_, ran, [this](StepAnswer result) {
     publish();
@@ -80,9 +80,9 @@ void LiveDevice::runNextRequest() {
   });
 }
 
-void LiveDevice::ranStep(std::string_view by, const boost::json::object& step, std::size_t firstLine) {
-  panel_.markStep(stepSource(by, step), firstLine);
-  session_.record(step, firstLine, by);
+void LiveDevice::ranStep(std::string_view source, const boost::json::object& step, std::size_t firstLine) {
+  panel_.markStep(stepSource(source, step), firstLine);
+  session_.record(step, firstLine, source);
   // The old process's runners are gone with it; each tab's page belongs to the new one.
   const auto* kind = step.if_contains("do");
   if (kind && kind->is_string() && kind->get_string() == "relaunch") tabs_.relaunched();

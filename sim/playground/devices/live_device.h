@@ -33,10 +33,10 @@ class LiveDevice {
   void tabSaid(const std::string& runnerId, std::string_view message);
   void closeTab(const std::string& runnerId);
 
-  // Steps from the panel or a script, through the scenario runner's engine (live_steps.h). `by`
-  // says who sent them ("panel", "script"), for the trace's presentation. Requests run one after
+  // Steps from the panel or a script, through the scenario runner's engine (live_steps.h).
+  // `source` says who sent them ("panel", "script"), for the trace's presentation. Requests run one after
   // another in the order they came, so each answer holds its own steps' lines only.
-  void applyStep(std::string_view body, std::string_view by, std::function<void(StepAnswer)> answer);
+  void applyStep(std::string_view body, std::string_view source, std::function<void(StepAnswer)> answer);
 
   // The session's record starts: the playground's own address, written "{server}", and the
   // files, in a folder already made, it is written into as it goes (`serve --record`). Returns
@@ -56,7 +56,7 @@ class LiveDevice {
  private:
   void publish();
   void schedulePublish();
-  void ranStep(std::string_view by, const boost::json::object& step, std::size_t firstLine);
+  void ranStep(std::string_view source, const boost::json::object& step, std::size_t firstLine);
   void runNextRequest();
   std::optional<ServedFile> servedFile(std::string_view path) const;
 
@@ -71,7 +71,7 @@ class LiveDevice {
   bool stopped_ = false;
   struct StepRequest {
     std::string body;
-    std::string by;
+    std::string source;
     std::function<void(StepAnswer)> answer;
   };
   std::deque<StepRequest> requests_;  // the first is running
