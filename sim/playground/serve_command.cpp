@@ -198,11 +198,12 @@ std::optional<Site> chosenSite(const std::optional<std::string>& option, const s
 
 // The playground's parts: the devices, the server that shows them, and the push API it answers,
 // made once the server has its port. Ended in the reverse order.
-struct Playground {
-  Playground(boost::asio::io_context& io, PlaygroundFiles files, DeviceProgram program,
+struct PlaygroundParts {
+  PlaygroundParts(boost::asio::io_context& io, PlaygroundFiles files, DeviceProgram program,
              const std::filesystem::path& sessions)
-      : devices(io, std::move(files), std::move(program), sessions), server(io, devices) {}
+      : site(files.site), devices(io, std::move(program), sessions), server(io, devices, std::move(files)) {}
 
+  Site site;
   DeviceFleet devices;
   PlaygroundServer server;
   std::optional<PushApi> pushApi;
@@ -211,7 +212,7 @@ struct Playground {
 
 // Wires the parts together: the options every device is started with, the server on its port,
 // and the push API for the app the configuration names. Returns the exit code when it cannot.
-std::optional<int> wire(boost::asio::io_context& io, Playground& playground, const ServeOptions& options,
+std::optional<int> wire(boost::asio::io_context& io, PlaygroundParts& playground, const ServeOptions& options,
                         std::ostream& err) {
   auto& devices = playground.devices;
   if (options.configFile) devices.addSharedOption("--config", std::filesystem::absolute(*options.configFile));
@@ -238,7 +239,7 @@ std::optional<int> wire(boost::asio::io_context& io, Playground& playground, con
 
 // Device 1 runs before any tab opens, so scripts can drive it; the playground is ready once it
 // has launched.
-bool startFirstDevice(boost::asio::io_context& io, Playground& playground, std::ostream& err) {
+bool startFirstDevice(boost::asio::io_context& io, PlaygroundParts& playground, std::ostream& err) {
   std::optional<std::string> failure;
   bool started = false;
   playground.devices.startFirstDevice([&](std::optional<std::string> why) {
@@ -260,7 +261,7 @@ bool startFirstDevice(boost::asio::io_context& io, Playground& playground, std::
 // killed after it; what still holds on kAfterDevices later is not waited for: the queue stops.
 class Shutdown {
  public:
-  Shutdown(boost::asio::io_context& io, Playground& playground)
+  Shutdown(boost::asio::io_context& io, PlaygroundParts& playground)
       : io_(io), playground_(playground), signals_(io, SIGINT, SIGTERM), waiting_(io) {
     signals_.async_wait([this](boost::system::error_code ec, int) {
       if (!ec) stop();
@@ -291,7 +292,7 @@ class Shutdown {
   }
 
   boost::asio::io_context& io_;
-  Playground& playground_;
+  PlaygroundParts& playground_;
   boost::asio::signal_set signals_;
   boost::asio::steady_timer waiting_;
   std::chrono::steady_clock::time_point giveUpAt_;
@@ -300,12 +301,12 @@ class Shutdown {
 
 // Says where the playground and its push API are, and serves until the stop. Exits 1 when the
 // stop gave up on what held on, or a device ended in a fault of its own.
-int runUntilStopped(boost::asio::io_context& io, Playground& playground, SessionsFolder& sessions, std::ostream& out,
+int runUntilStopped(boost::asio::io_context& io, PlaygroundParts& playground, SessionsFolder& sessions, std::ostream& out,
                     std::ostream& err) {
   Shutdown shutdown(io, playground);
   const auto port = playground.server.port();
   out << "Playground: http://127.0.0.1:" << port << "/__pushwren/" << std::endl;
-  out << "Site: " << siteName(playground.devices.files().site) << std::endl;
+  out << "Site: " << siteName(playground.site) << std::endl;
   out << "Push API: http://127.0.0.1:" << port << PushApi::kPrefix << std::endl;
   out << "Push API app id: " << playground.appId << " (any REST API key is accepted)" << std::endl;
   io.restart();
@@ -353,7 +354,7 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   auto& io = MainQueue::shared().context();
   PlaygroundFiles files{*web, std::nullopt, std::move(*site)};
   if (options->manifestFile) files.manifest = std::filesystem::absolute(*options->manifestFile);
-  Playground playground(io, std::move(files), {ownExecutable(), {"--web", web->string()}}, sessions.path());
+  PlaygroundParts playground(io, std::move(files), {ownExecutable(), {"--web", web->string()}}, sessions.path());
   if (const auto failed = wire(io, playground, *options, err)) return *failed;
   if (!startFirstDevice(io, playground, err)) return kCannotServe;
   return runUntilStopped(io, playground, sessions, out, err);

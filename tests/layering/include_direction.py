@@ -2,46 +2,59 @@
 """Fails, naming each one, on an #include that points up the layer list.
 
 The layers, from the bottom: the library's pushwren/platform, pushwren/contracts,
-pushwren/subscriptions, pushwren/bridge, pushwren/plugin, then the reference host in sim. A source
-or header in one layer may include its own layer's files and those of the layers below it, never
-one above. Usage: include_direction.py SOURCE_ROOT
+pushwren/subscriptions, pushwren/bridge, pushwren/plugin, then the reference host in sim; inside
+it the playground's rooms, from the bottom: invented, http (HTTP answers and the open
+connections), tab, site, devices, push_api, server; then the playground's own files beside its
+rooms (its commands), and last sim/main.cpp, which starts every command. A file belongs to the
+longest layer that holds it. A source or header in one layer may include its own layer's files
+and those of the layers below it, never one above. Usage: include_direction.py SOURCE_ROOT
 """
 import pathlib
 import re
 import sys
 
-LAYERS = ["pushwren/platform", "pushwren/contracts", "pushwren/subscriptions", "pushwren/bridge",
-          "pushwren/plugin", "sim"]
+PLAYGROUND_ROOMS = ["invented", "http", "tab", "site", "devices", "push_api", "server"]
+LAYERS = (["pushwren/platform", "pushwren/contracts", "pushwren/subscriptions", "pushwren/bridge",
+           "pushwren/plugin", "sim"]
+          + [f"sim/playground/{room}" for room in PLAYGROUND_ROOMS]
+          + ["sim/playground", "sim/main.cpp"])
 RANK = {name: rank for rank, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".ipp"}
 
 
 def layer_of(path: str):
+    held = [layer for layer in LAYERS if path == layer or path.startswith(layer + "/")]
+    return max(held, key=len) if held else None
+
+
+def sources(root: pathlib.Path):
+    found = set()
     for layer in LAYERS:
-        if path.startswith(layer + "/"):
-            return layer
-    return None
+        place = root / layer
+        candidates = [place] if place.is_file() else place.rglob("*")
+        for source in candidates:
+            if source.suffix in SUFFIXES and source.is_file():
+                found.add(source.relative_to(root).as_posix())
+    return sorted(found)
 
 
 def upward_includes(root: pathlib.Path):
-    for layer in LAYERS:
-        for source in sorted((root / layer).rglob("*")):
-            if source.suffix not in SUFFIXES or not source.is_file():
+    for relative in sources(root):
+        layer = layer_of(relative)
+        text = (root / relative).read_text(encoding="utf-8", errors="replace")
+        for number, line in enumerate(text.splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
                 continue
-            relative = source.relative_to(root)
-            for number, line in enumerate(source.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                target = layer_of(match.group(1))
-                if target is not None and RANK[target] > RANK[layer]:
-                    yield f"{relative}:{number}: {layer}/ includes {match.group(1)} from {target}/, a layer above it"
+            target = layer_of(match.group(1))
+            if target is not None and RANK[target] > RANK[layer]:
+                yield f"{relative}:{number}: {layer}/ includes {match.group(1)} from {target}/, a layer above it"
 
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    if not any((root / layer).is_dir() for layer in LAYERS):
+    if not any((root / layer).exists() for layer in LAYERS):
         print(f"no layer directories under {root}", file=sys.stderr)
         return 2
     found = list(upward_includes(root))

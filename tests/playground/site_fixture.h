@@ -132,9 +132,8 @@ class PlaygroundFixture : public ::testing::Test {
   }
 
   void startPlayground(Site site, ServerLimits limits = {}) {
-    fleet.emplace(io, PlaygroundFiles{testWebFiles(), std::nullopt, std::move(site)},
-                  DeviceProgram{testSimExecutable(), {"--web", testWebFiles().string()}}, sessions.path());
-    server.emplace(io, *fleet, limits);
+    fleet.emplace(io, DeviceProgram{testSimExecutable(), {"--web", testWebFiles().string()}}, sessions.path());
+    server.emplace(io, *fleet, PlaygroundFiles{testWebFiles(), std::nullopt, std::move(site)}, limits);
     server->listen(0);
     fleet->addSharedOption("--playground", std::to_string(server->port()));
   }

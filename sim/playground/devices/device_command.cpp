@@ -17,14 +17,11 @@
 #include "sim/playground/devices/device_start.h"
 #include "sim/playground/devices/frame_pipe.h"
 #include "sim/playground/devices/live_device.h"
-#include "sim/playground/devices/push_hooks.h"
+#include "sim/playground/devices/push_service_answers.h"
 #include "sim/playground/invented/inventions.h"
 
 namespace pushwren::sim::playground {
 namespace {
-
-constexpr int kFramesIn = 0;
-constexpr int kFramesOut = 3;
 
 // The tab that shows this device, on the other side of the playground's pipe.
 class PipedPage final : public PageChannel {
@@ -35,7 +32,7 @@ class PipedPage final : public PageChannel {
       : pipe_(std::move(pipe)), beforeEach_(std::move(beforeEach)) {}
   void send(std::string message) override {
     beforeEach_();
-    pipe_->send({"page", 0, "-", std::move(message)});
+    pipe_->send({FrameKind::page, 0, "-", std::move(message)});
   }
 
  private:
@@ -111,7 +108,7 @@ std::optional<PlaygroundFiles> filesOf(const DeviceOptions& options, std::ostrea
 // it uses: one that is due when the queue stops may still run while the simulation settles, after
 // this function's caller has returned.
 void keepSayingAlive(const std::shared_ptr<boost::asio::steady_timer>& timer, const std::shared_ptr<FramePipe>& pipe) {
-  pipe->send({"alive", 0, "-", ""});
+  pipe->send({FrameKind::alive, 0, "-", ""});
   timer->expires_after(kHeartbeat);
   timer->async_wait([timer, pipe](boost::system::error_code ec) {
     if (!ec && !pipe->closed()) keepSayingAlive(timer, pipe);
@@ -129,7 +126,7 @@ class RecordSync {
     auto now = pushTargetState(host_);
     if (now == last_) return;
     last_ = now;
-    pipe_->send({"record", 0, "-", std::move(now)});
+    pipe_->send({FrameKind::record, 0, "-", std::move(now)});
   }
   // The pipe has closed: nothing is sent any more.
   void stop() { stopped_ = true; }
@@ -218,7 +215,7 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& out, std::
   if (!start(device, *options, err)) return 2;
   device.startPublishing();
 
-  const auto pipe = std::make_shared<FramePipe>(io, kFramesIn, kFramesOut);
+  const auto pipe = std::make_shared<FramePipe>(io, kDeviceFramesIn, kDeviceFramesOut);
   const auto recordTimer = std::make_shared<boost::asio::steady_timer>(io);
   const auto record = std::make_shared<RecordSync>(sim.host(), pipe);
   const auto page = std::make_shared<PipedPage>(pipe, [record] { record->sync(); });
@@ -227,27 +224,39 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& out, std::
   const auto answer = [pipe, record](std::uint64_t ask, unsigned status, std::string body) {
     // What a step changed reaches the push service before the step's answer does.
     record->sync();
-    pipe->send({"answer", ask, std::to_string(status), std::move(body)});
+    pipe->send({FrameKind::answer, ask, std::to_string(status), std::move(body)});
   };
   pipe->start(
       [&](const Frame& frame) {
-        if (frame.kind == "said") {
-          if (!runner.empty()) device.tabSaid(runner, frame.body);
-        } else if (frame.kind == "steps") {
-          device.applyStep(frame.body, frame.arg, [answer, ask = frame.ask](StepAnswer result) {
-            answer(ask, result.status, std::move(result.body));
-          });
-        } else if (frame.kind == "open") {
-          if (!runner.empty()) device.closeTab(runner);
-          runner = device.openTab(page);
-        } else if (frame.kind == "close") {
-          if (!runner.empty()) device.closeTab(std::exchange(runner, {}));
-        } else if (frame.kind == "session") {
-          answerSession(device, frame.arg, [&](unsigned status, std::string body) {
-            answer(frame.ask, status, std::move(body));
-          });
-        } else {
-          err << "device " << options->id << ": a frame of unknown kind \"" << frame.kind << "\" ignored\n";
+        switch (frame.kind) {
+          case FrameKind::tabMessage:
+            if (!runner.empty()) device.tabSaid(runner, frame.body);
+            break;
+          case FrameKind::steps:
+            device.applyStep(frame.body, frame.arg, [answer, ask = frame.ask](StepAnswer result) {
+              answer(ask, result.status, std::move(result.body));
+            });
+            break;
+          case FrameKind::open:
+            if (!runner.empty()) device.closeTab(runner);
+            runner = device.openTab(page);
+            break;
+          case FrameKind::close:
+            if (!runner.empty()) device.closeTab(std::exchange(runner, {}));
+            break;
+          case FrameKind::session:
+            answerSession(device, frame.arg, [&](unsigned status, std::string body) {
+              answer(frame.ask, status, std::move(body));
+            });
+            break;
+          case FrameKind::ready:
+          case FrameKind::alive:
+          case FrameKind::page:
+          case FrameKind::record:
+          case FrameKind::answer:
+            err << "device " << options->id << ": a frame the device sends, \"" << frameKindWord(frame.kind)
+                << "\", ignored\n";
+            break;
         }
         record->sync();
       },
@@ -260,7 +269,7 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& out, std::
         pipe->close();
         io.stop();
       });
-  pipe->send({"ready", 0, "-", ""});
+  pipe->send({FrameKind::ready, 0, "-", ""});
   record->sync();
   keepRecordCurrent(recordTimer, record);
   keepSayingAlive(heartbeat, pipe);

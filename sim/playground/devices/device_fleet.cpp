@@ -31,22 +31,14 @@ std::string notice(const std::string& text) {
 
 }  // namespace
 
-DeviceFleet::DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceProgram program,
-                         std::filesystem::path sessions, FleetLimits limits)
+DeviceFleet::DeviceFleet(boost::asio::io_context& io, DeviceProgram program, std::filesystem::path sessions,
+                         FleetLimits limits)
     : io_(io),
-      files_(std::move(files)),
       program_(std::move(program)),
       sessions_(std::move(sessions)),
       limits_(std::move(limits)) {}
 
 DeviceFleet::~DeviceFleet() { stopping_ = true; }
-
-boost::json::object DeviceFleet::siteDescription() const {
-  if (const auto* upstream = std::get_if<UpstreamSite>(&files_.site)) {
-    return {{"kind", "url"}, {"name", upstream->origin}, {"start", upstream->startPath}};
-  }
-  return {{"kind", "folder"}, {"name", siteName(files_.site)}, {"start", "/"}};
-}
 
 DeviceFleet::Device* DeviceFleet::find(std::string_view id) {
   unsigned number = 0;
@@ -231,13 +223,13 @@ void DeviceFleet::attach(Device& device, const std::shared_ptr<PageChannel>& tab
   opened_.erase(std::remove(opened_.begin(), opened_.end(), device.id), opened_.end());
   opened_.push_back(device.id);
   tell(device, appMessage(device));
-  if (!device.crash && device.process) device.process->send({"open", 0, "-", ""});
+  if (!device.crash && device.process) device.process->send({FrameKind::open, 0, "-", ""});
 }
 
 void DeviceFleet::tabSaid(const std::string& id, std::string message, std::function<void()> readMore) {
   auto* device = find(id);
   if (!device || !device->process || device->crash) return readMore();
-  device->process->send({"said", 0, "-", std::move(message)});
+  device->process->send({FrameKind::tabMessage, 0, "-", std::move(message)});
   // A device that falls behind holds its tab back: the messages wait in the tab's connection,
   // not in the playground's memory.
   if (device->process->backlog() < kTabBacklog) return readMore();
@@ -249,7 +241,7 @@ void DeviceFleet::closeTab(const std::string& id, const PageChannel* tab) {
   if (!device || device->tab.lock().get() != tab) return;
   device->tab.reset();
   device->shown = false;
-  if (device->process && !device->crash) device->process->send({"close", 0, "-", ""});
+  if (device->process && !device->crash) device->process->send({FrameKind::close, 0, "-", ""});
   if (!stopping_) startGrace(*device);
 }
 
@@ -269,7 +261,7 @@ std::string DeviceFleet::appMessage(const Device& device) const {
   return boost::json::serialize(message);
 }
 
-void DeviceFleet::applySteps(std::optional<std::string> id, std::string body, std::string by,
+void DeviceFleet::applySteps(std::optional<std::string> id, std::string body, std::string source,
                              std::function<void(StepAnswer)> answer) {
   Device* device = nullptr;
   if (id) {
@@ -283,8 +275,8 @@ void DeviceFleet::applySteps(std::optional<std::string> id, std::string body, st
     return answer({400, errorAnswer(id ? "no device \"" + *id + "\": the devices are " + known
                                        : "no device runs: open the playground in a tab")});
   }
-  if (device->crash) return relaunchCrashed(*device, std::move(body), std::move(by), std::move(answer));
-  ask(*device, {"steps", 0, by, std::move(body)}, std::move(answer));
+  if (device->crash) return relaunchCrashed(*device, std::move(body), std::move(source), std::move(answer));
+  ask(*device, {FrameKind::steps, 0, std::move(source), std::move(body)}, std::move(answer));
 }
 
 void DeviceFleet::ask(Device& device, Frame frame, std::function<void(StepAnswer)> answer) {
@@ -307,7 +299,7 @@ void DeviceFleet::ask(Device& device, Frame frame, std::function<void(StepAnswer
 
 // A crashed device takes one step: its relaunch, which starts its process anew. The new process
 // keeps what the playground gives every device; the old one's state went with it.
-void DeviceFleet::relaunchCrashed(Device& device, std::string body, std::string by,
+void DeviceFleet::relaunchCrashed(Device& device, std::string body, std::string source,
                                   std::function<void(StepAnswer)> answer) {
   std::vector<ScenarioStep> steps;
   try {
@@ -323,12 +315,12 @@ void DeviceFleet::relaunchCrashed(Device& device, std::string body, std::string 
   if (!makeRoom(&device)) return answer({503, errorAnswer(capText("to relaunch this one"))});
   spawn(true, &device);
   if (device.crash) return answer({500, errorAnswer(nameOf(device.id) + ": " + *device.crash)});
-  ask(device, {"steps", 0, std::move(by), std::move(body)},
+  ask(device, {FrameKind::steps, 0, std::move(source), std::move(body)},
       [this, id = device.id, answer = std::move(answer)](StepAnswer result) {
     // The tab shows the new process once it has launched: its page is the new process's page.
     if (auto* device = find(id); device && device->shown && !device->crash) {
       tell(*device, appMessage(*device));
-      device->process->send({"open", 0, "-", ""});
+      device->process->send({FrameKind::open, 0, "-", ""});
     }
     answer(std::move(result));
   });
@@ -345,7 +337,7 @@ void DeviceFleet::session(const std::string& id, const std::string& which,
                   std::nullopt);
   }
   auto file = sessions_ / sessionFileName(id, device->life, which == "trace" ? "trace" : "jsonl");
-  ask(*device, {"session", 0, which, ""}, [file = std::move(file), answer = std::move(answer)](StepAnswer heard) {
+  ask(*device, {FrameKind::session, 0, which, ""}, [file = std::move(file), answer = std::move(answer)](StepAnswer heard) {
     std::uint64_t size = 0;
     const auto& text = heard.body;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);

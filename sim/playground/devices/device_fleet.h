@@ -78,7 +78,7 @@ class DeviceFleet {
   static constexpr std::chrono::seconds kEndGrace{30};
 
   // `sessions`: an existing folder the devices write their sessions into.
-  DeviceFleet(boost::asio::io_context& io, PlaygroundFiles files, DeviceProgram program,
+  DeviceFleet(boost::asio::io_context& io, DeviceProgram program,
               std::filesystem::path sessions, FleetLimits limits = {});
   ~DeviceFleet();
 
@@ -86,11 +86,6 @@ class DeviceFleet {
   void addSharedOption(const std::string& name, const std::string& value) {
     program_.sharedOptions.insert(program_.sharedOptions.end(), {name, value});
   }
-
-  const PlaygroundFiles& files() const { return files_; }
-  // The site for the shell: {"kind": "url" | "folder", "name": its URL or folder, "start": the
-  // path the web view opens first}.
-  boost::json::object siteDescription() const;
 
   // Starts device 1; `started` hears nothing once it has launched, or why it could not, with
   // its error output.
@@ -107,7 +102,7 @@ class DeviceFleet {
   // as live_steps.h says, and 400 for a device that does not exist, 409 for one that has crashed
   // (unless the step is its relaunch), 503 when it has kMostWaiting requests waiting or its
   // relaunch would pass the cap, 500 when it crashes or hangs on the way.
-  void applySteps(std::optional<std::string> device, std::string body, std::string by,
+  void applySteps(std::optional<std::string> device, std::string body, std::string source,
                   std::function<void(StepAnswer)> answer);
   // A device's session so far: "jsonl" (its steps) or "trace". Heard as the slice of its file to
   // send, or as a refusal (404 no such device, 409 crashed, 500 crashed on the way).
@@ -118,9 +113,10 @@ class DeviceFleet {
 
   // For the push API (push_api/, device_fleet_push.cpp): each device with whether a tab shows it,
   // whether that tab shows the home screen and why it crashed; the records its devices send
-  // (push_hooks.h), heard with the device's id; its phone (nullptr for no such device); a
-  // question to one device's process (StepAnswer as above, 404 for a device that does not exist,
-  // 409 for one that has crashed); a message to the tab that shows a device, or to every tab.
+  // (push_service_answers.h), heard with the device's id; its phone (nullptr for no such device); steps
+  // for a device that runs (answered as applySteps, but 404 for a device that does not exist
+  // and 409 for one that has crashed: nothing is relaunched); a message to the tab that shows a
+  // device, or to every tab.
   struct DeviceView {
     std::string id;
     bool shown = false;
@@ -132,7 +128,8 @@ class DeviceFleet {
     recordListener_ = std::move(listener);
   }
   PhoneState* phone(const std::string& device);
-  void askDevice(const std::string& device, Frame frame, std::function<void(StepAnswer)> answer);
+  void applyStepsToRunning(const std::string& device, std::string body, std::string source,
+                           std::function<void(StepAnswer)> answer);
   void tellTab(const std::string& device, std::string message);
   void tellEveryTab(const std::string& message);
 
@@ -169,11 +166,10 @@ class DeviceFleet {
   void attach(Device& device, const std::shared_ptr<PageChannel>& tab);
   void tell(const Device& device, std::string message);
   std::string appMessage(const Device& device) const;
-  void relaunchCrashed(Device& device, std::string body, std::string by, std::function<void(StepAnswer)> answer);
+  void relaunchCrashed(Device& device, std::string body, std::string source, std::function<void(StepAnswer)> answer);
   void ask(Device& device, Frame frame, std::function<void(StepAnswer)> answer);
 
   boost::asio::io_context& io_;
-  PlaygroundFiles files_;
   DeviceProgram program_;
   std::filesystem::path sessions_;
   FleetLimits limits_;

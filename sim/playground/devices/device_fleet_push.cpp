@@ -1,4 +1,4 @@
-// What the push API asks of the fleet: which devices there are, their phones, a question to one,
+// What the push API asks of the fleet: which devices there are, their phones, steps for one,
 // a message to the tabs.
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
@@ -20,7 +20,8 @@ PhoneState* DeviceFleet::phone(const std::string& id) {
   return device ? &device->phone : nullptr;
 }
 
-void DeviceFleet::askDevice(const std::string& id, Frame frame, std::function<void(StepAnswer)> answer) {
+void DeviceFleet::applyStepsToRunning(const std::string& id, std::string body, std::string source,
+                                      std::function<void(StepAnswer)> answer) {
   auto* device = find(id);
   if (!device || !device->process) {
     return answer({404, boost::json::serialize(boost::json::object{{"error", "no device \"" + id + "\""}})});
@@ -28,7 +29,7 @@ void DeviceFleet::askDevice(const std::string& id, Frame frame, std::function<vo
   if (device->crash) {
     return answer({409, boost::json::serialize(boost::json::object{{"error", "device " + id + " has crashed"}})});
   }
-  ask(*device, std::move(frame), std::move(answer));
+  ask(*device, {FrameKind::steps, 0, std::move(source), std::move(body)}, std::move(answer));
 }
 
 void DeviceFleet::tellTab(const std::string& id, std::string message) {

@@ -1,6 +1,8 @@
 #include "sim/playground/devices/device_frames.h"
 
+#include <array>
 #include <charconv>
+#include <utility>
 
 namespace pushwren::sim::playground {
 namespace {
@@ -23,10 +25,37 @@ bool readNumber(std::string_view text, Number& number) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+constexpr std::array<std::pair<FrameKind, std::string_view>, 10> kKindWords{{
+    {FrameKind::open, "open"},
+    {FrameKind::tabMessage, "tabMessage"},
+    {FrameKind::close, "close"},
+    {FrameKind::steps, "steps"},
+    {FrameKind::session, "session"},
+    {FrameKind::ready, "ready"},
+    {FrameKind::alive, "alive"},
+    {FrameKind::page, "page"},
+    {FrameKind::record, "record"},
+    {FrameKind::answer, "answer"},
+}};
+
 }  // namespace
 
+std::string_view frameKindWord(FrameKind kind) {
+  for (const auto& [each, word] : kKindWords) {
+    if (each == kind) return word;
+  }
+  return "?";
+}
+
+std::optional<FrameKind> frameKindNamed(std::string_view word) {
+  for (const auto& [kind, each] : kKindWords) {
+    if (each == word) return kind;
+  }
+  return std::nullopt;
+}
+
 std::string encodeFrame(const Frame& frame) {
-  std::string text = frame.kind;
+  std::string text(frameKindWord(frame.kind));
   text += ' ';
   text += std::to_string(frame.ask);
   text += ' ';
@@ -52,11 +81,16 @@ bool FrameReader::readHeader(std::string_view line) {
     error_ = "not a frame header: \"" + std::string(fields[0]) + " ...\"";
     return false;
   }
+  const auto kind = frameKindNamed(fields[0]);
+  if (!kind) {
+    error_ = "a frame of unknown kind \"" + std::string(fields[0]) + "\"";
+    return false;
+  }
   if (length > kLargestBody) {
     error_ = "a frame of " + std::to_string(length) + " bytes is over the limit";
     return false;
   }
-  frame.kind = fields[0];
+  frame.kind = *kind;
   frame.arg = fields[2];
   bodyLength_ = length;
   partial_ = std::move(frame);

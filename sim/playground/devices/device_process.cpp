@@ -20,7 +20,7 @@ extern char** environ;
 namespace pushwren::sim::playground {
 namespace {
 
-// Pipe ends are kept above the descriptors a child is given (0 to 3), close-on-exec.
+// Pipe ends are kept above the descriptors a child is given (0 to kDeviceFramesOut), close-on-exec.
 constexpr int kLowestKept = 10;
 constexpr std::size_t kLongestErrorLine = 1000;
 constexpr std::chrono::milliseconds kReapInterval{10};
@@ -99,13 +99,13 @@ std::optional<std::string> DeviceProcess::start(const std::vector<std::string>& 
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild->read, 0);
-  posix_spawn_file_actions_adddup2(&actions, errors->write, 1);
-  posix_spawn_file_actions_adddup2(&actions, errors->write, 2);
-  posix_spawn_file_actions_adddup2(&actions, fromChild->write, 3);
+  posix_spawn_file_actions_adddup2(&actions, toChild->read, kDeviceFramesIn);
+  posix_spawn_file_actions_adddup2(&actions, errors->write, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errors->write, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromChild->write, kDeviceFramesOut);
   // The playground's sockets stay its own: a device holding a copy would keep a closed tab's
   // connection open.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+  posix_spawn_file_actions_addclosefrom_np(&actions, kDeviceFramesOut + 1);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Its own process group: a Ctrl-C in the playground's terminal is the playground's to handle,
@@ -189,18 +189,31 @@ void DeviceProcess::ask(Frame frame, std::function<void(std::optional<Frame>)> a
 
 void DeviceProcess::heard(Frame frame) {
   lastSign_ = liveness_.now();
-  if (frame.kind == "page") {
-    if (listener_.page) listener_.page(std::move(frame.body));
-  } else if (frame.kind == "answer") {
-    const auto found = questions_.find(frame.ask);
-    if (found == questions_.end()) return;
-    auto question = std::move(found->second);
-    questions_.erase(found);
-    question(std::move(frame));
-  } else if (frame.kind == "ready") {
-    if (listener_.ready) listener_.ready();
-  } else if (frame.kind == "record") {
-    if (listener_.record) listener_.record(std::move(frame.body));
+  switch (frame.kind) {
+    case FrameKind::page:
+      if (listener_.page) listener_.page(std::move(frame.body));
+      break;
+    case FrameKind::answer: {
+      const auto found = questions_.find(frame.ask);
+      if (found == questions_.end()) return;
+      auto question = std::move(found->second);
+      questions_.erase(found);
+      question(std::move(frame));
+      break;
+    }
+    case FrameKind::ready:
+      if (listener_.ready) listener_.ready();
+      break;
+    case FrameKind::record:
+      if (listener_.record) listener_.record(std::move(frame.body));
+      break;
+    case FrameKind::alive:  // a sign of life, and no more
+    case FrameKind::open:
+    case FrameKind::tabMessage:
+    case FrameKind::close:
+    case FrameKind::steps:
+    case FrameKind::session:
+      break;
   }
 }
 

@@ -4,10 +4,7 @@
 
 #include <boost/asio/post.hpp>
 
-#include "pushwren/platform/file_text.h"
-#include "sim/playground/site/client_script.h"
 #include "sim/playground/site/proxied_file.h"
-#include "sim/playground/site/static_files.h"
 #include "sim/playground/tab/step_sources.h"
 
 namespace pushwren::sim::playground {
@@ -31,25 +28,6 @@ std::optional<std::string> LiveDevice::startSession(std::string ownAddress,
   session_.setOwnAddress(std::move(ownAddress));
   if (!steps || !trace) return std::nullopt;
   return session_.writeTo(*steps, *trace);
-}
-
-std::optional<ServedFile> playgroundFile(const PlaygroundFiles& files, std::string_view path) {
-  constexpr std::string_view kOwnPrefix = "/__pushwren/";
-  std::optional<std::filesystem::path> file;
-  if (path.starts_with(kOwnPrefix)) {
-    const auto own = path.substr(kOwnPrefix.size() - 1);
-    file = own == "/manifest.json" && files.manifest ? files.manifest : staticFile(files.webRoot, own);
-  } else if (const auto* folder = std::get_if<FolderSite>(&files.site)) {
-    file = staticFile(folder->root, path);
-    if (file && !insideRoot(folder->root, *file)) file.reset();
-  }
-  std::error_code ec;
-  if (!file || !std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
-  auto body = readFileText(*file);
-  if (!body) return std::nullopt;
-  const auto type = std::string(contentType(*file));
-  const bool sitePage = !path.starts_with(kOwnPrefix) && isHtml(type);
-  return ServedFile{200, type, sitePage ? withClientScript(*body) : std::move(*body)};
 }
 
 // The playground's own files and a folder site's are read where they lie; what a site the
@@ -81,8 +59,8 @@ void LiveDevice::closeTab(const std::string& runnerId) {
   publish();
 }
 
-void LiveDevice::applyStep(std::string_view body, std::string_view by, std::function<void(StepAnswer)> answer) {
-  requests_.push_back({std::string(body), std::string(by), std::move(answer)});
+void LiveDevice::applyStep(std::string_view body, std::string_view source, std::function<void(StepAnswer)> answer) {
+  requests_.push_back({std::string(body), std::string(source), std::move(answer)});
   if (requests_.size() == 1) runNextRequest();
 }
 
@@ -90,8 +68,8 @@ void LiveDevice::runNextRequest() {
   auto& request = requests_.front();
   // Each step the engine accepts is shown above its lines; one refused as written reaches nothing.
   const auto alive = std::weak_ptr(lifetime_);
-  const auto ran = [this, alive, by = request.by](const boost::json::object& step, std::size_t firstLine) {
-    if (!alive.expired()) ranStep(by, step, firstLine);
+  const auto ran = [this, alive, source = request.source](const boost::json::object& step, std::size_t firstLine) {
+    if (!alive.expired()) ranStep(source, step, firstLine);
   };
   applyLiveSteps(io_, sim_, request.body, stopped_, ran, [this, alive](StepAnswer result) {
     if (alive.expired()) return;
@@ -108,9 +86,9 @@ void LiveDevice::runNextRequest() {
   });
 }
 
-void LiveDevice::ranStep(std::string_view by, const boost::json::object& step, std::size_t firstLine) {
-  panel_.markStep(stepSource(by, step), firstLine);
-  session_.record(step, firstLine, by);
+void LiveDevice::ranStep(std::string_view source, const boost::json::object& step, std::size_t firstLine) {
+  panel_.markStep(stepSource(source, step), firstLine);
+  session_.record(step, firstLine, source);
   // The old process's runners are gone with it; each tab's page belongs to the new one.
   const auto* kind = step.if_contains("do");
   if (kind && kind->is_string() && kind->get_string() == "relaunch") tabs_.relaunched();

@@ -15,23 +15,11 @@
 #include "sim/playground/devices/live_steps.h"
 #include "sim/playground/tab/panel_feed.h"
 #include "sim/playground/devices/session_record.h"
-#include "sim/playground/site/site.h"
+#include "sim/playground/site/playground_files.h"
 #include "sim/playground/tab/tab_host.h"
 #include "sim/scenario/simulation.h"
 
 namespace pushwren::sim::playground {
-
-// Where the playground's pages come from: the folder of its own web files, the manifest file
-// served at /__pushwren/manifest.json in place of the built-in one, and the site the web view
-// shows.
-struct PlaygroundFiles {
-  std::filesystem::path webRoot;
-  std::optional<std::filesystem::path> manifest;
-  Site site;
-};
-
-// What a GET of `path` on the playground's server answers with, when it is one of its files.
-std::optional<ServedFile> playgroundFile(const PlaygroundFiles& files, std::string_view path);
 
 // One device of the playground, live inside its own process: the simulation, the tab that shows
 // it with its runner, the device panel's feed, the steps the panel and scripts apply, and the
@@ -51,10 +39,10 @@ class LiveDevice {
   void tabSaid(const std::string& runnerId, std::string_view message);
   void closeTab(const std::string& runnerId);
 
-  // Steps from the panel or a script, through the scenario runner's engine (live_steps.h). `by`
-  // says who sent them ("panel", "script"), for the trace's presentation. Requests run one after
+  // Steps from the panel or a script, through the scenario runner's engine (live_steps.h).
+  // `source` says who sent them ("panel", "script"), for the trace's presentation. Requests run one after
   // another in the order they came, so each answer holds its own steps' lines only.
-  void applyStep(std::string_view body, std::string_view by, std::function<void(StepAnswer)> answer);
+  void applyStep(std::string_view body, std::string_view source, std::function<void(StepAnswer)> answer);
 
   // The session's record starts: the playground's own address, written "{server}", and the
   // files, in a folder already made, it is written into as it goes (`serve --record`). Returns
@@ -74,7 +62,7 @@ class LiveDevice {
  private:
   void publish();
   void schedulePublish();
-  void ranStep(std::string_view by, const boost::json::object& step, std::size_t firstLine);
+  void ranStep(std::string_view source, const boost::json::object& step, std::size_t firstLine);
   void runNextRequest();
   std::optional<ServedFile> servedFile(std::string_view path) const;
 
@@ -90,7 +78,7 @@ class LiveDevice {
   std::shared_ptr<char> lifetime_ = std::make_shared<char>();      // what the queue runs checks it first
   struct StepRequest {
     std::string body;
-    std::string by;
+    std::string source;
     std::function<void(StepAnswer)> answer;
   };
   std::deque<StepRequest> requests_;  // the first is running

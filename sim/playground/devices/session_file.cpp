@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/playground/http/http_responses.h"
+
 namespace pushwren::sim::playground {
 
 std::uint64_t FilePrefix::size(boost::beast::error_code& ec) const { return std::min(file_.size(ec), length_); }
@@ -26,6 +28,29 @@ SessionFileBody::value_type sessionFileBody(const SessionSlice& slice, boost::be
   file.keepTo(slice.size);
   body.reset(std::move(file), ec);
   return body;
+}
+
+std::optional<SessionFileName> sessionFileNamed(std::string_view underDevices) {
+  const auto slash = underDevices.find('/');
+  const auto file = slash == std::string_view::npos ? std::string_view() : underDevices.substr(slash);
+  if (file != "/session.jsonl" && file != "/session.trace") return std::nullopt;
+  return SessionFileName{std::string(underDevices.substr(0, slash)), file == "/session.jsonl" ? "jsonl" : "trace"};
+}
+
+boost::beast::http::message_generator sessionFileAnswer(const SessionSlice& slice, std::string_view kind,
+                                                        unsigned version, bool keepAlive,
+                                                        boost::beast::http::verb method) {
+  namespace http = boost::beast::http;
+  boost::beast::error_code ec;
+  http::response<SessionFileBody> response{http::status::ok, version, sessionFileBody(slice, ec)};
+  if (ec) {
+    return errorResponse(http::status::internal_server_error, version, keepAlive,
+                         "the session's file cannot be read: " + ec.message());
+  }
+  setOwnHeaders(response, kind == "jsonl" ? "application/x-ndjson; charset=utf-8" : "text/plain; charset=utf-8",
+                keepAlive);
+  response.prepare_payload();
+  return withoutBodyForHead(std::move(response), method);
 }
 
 }  // namespace pushwren::sim::playground

@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <boost/beast/core/file.hpp>
 #include <boost/beast/http/basic_file_body.hpp>
+#include <boost/beast/http/message_generator.hpp>
+#include <boost/beast/http/verb.hpp>
 
 namespace pushwren::sim::playground {
 
@@ -44,5 +49,21 @@ using SessionFileBody = boost::beast::http::basic_file_body<FilePrefix>;
 
 // The body for a slice: opened, cut to its size. `ec` says why it cannot be read.
 SessionFileBody::value_type sessionFileBody(const SessionSlice& slice, boost::beast::error_code& ec);
+
+// A session file a request names under /__pushwren/devices/: "ID/session.jsonl" (the device's
+// steps) or "ID/session.trace" (its trace), with `kind` "jsonl" or "trace" as
+// DeviceFleet::session takes it. Nothing for any other path.
+struct SessionFileName {
+  std::string device;
+  std::string kind;
+};
+std::optional<SessionFileName> sessionFileNamed(std::string_view underDevices);
+
+// The answer that sends a slice of a session file, a piece at a time from the file (a session
+// may be larger than memory), as the answer to a request made with `method`; a 500 when the
+// file cannot be read.
+boost::beast::http::message_generator sessionFileAnswer(const SessionSlice& slice, std::string_view kind,
+                                                        unsigned version, bool keepAlive,
+                                                        boost::beast::http::verb method);
 
 }  // namespace pushwren::sim::playground

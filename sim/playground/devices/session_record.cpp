@@ -44,11 +44,11 @@ std::optional<std::string> SessionRecord::writeTo(const std::filesystem::path& s
   return std::nullopt;
 }
 
-void SessionRecord::record(const boost::json::object& step, std::size_t firstLine, std::string_view by) {
+void SessionRecord::record(const boost::json::object& step, std::size_t firstLine, std::string_view source) {
   recordDownloads(firstLine);
   // Only a name made of plain characters: a comment line must stay one line.
-  if (!by.empty() && by.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string_view::npos) {
-    append("# by " + std::string(by) + '\n');
+  if (!source.empty() && source.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string_view::npos) {
+    append("# by " + std::string(source) + '\n');
   }
   append(step);
   flushTrace();

@@ -12,6 +12,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "sim/playground/site/served_file.h"
 #include "sim/trace.h"
 
 namespace pushwren::sim::playground {
@@ -20,13 +21,6 @@ namespace pushwren::sim::playground {
 // once a crash has brought it back twice, so no life overwrites another. `kind`: "jsonl" or
 // "trace".
 std::string sessionFileName(std::string_view device, unsigned life, std::string_view kind);
-
-// A file the playground answers a GET with, as a `serve` step gives it back.
-struct ServedFile {
-  unsigned status = 200;
-  std::string contentType;
-  std::string body;
-};
 
 // What the playground would answer a GET of `path` with; nothing when it cannot say (a site it
 // only passes requests on to).
@@ -48,9 +42,9 @@ class SessionRecord {
   // when a file cannot be opened.
   std::optional<std::string> writeTo(const std::filesystem::path& steps, const std::filesystem::path& trace);
 
-  // A step that reached the device; its trace lines began at `firstLine`. `by` names who sent a
-  // step that does not say so itself ("panel", "script"); it is kept as a comment line above it.
-  void record(const boost::json::object& step, std::size_t firstLine, std::string_view by = {});
+  // A step that reached the device; its trace lines began at `firstLine`. `source` names who sent
+  // a step that does not say so itself ("panel", "script"); it is kept as a comment line above it.
+  void record(const boost::json::object& step, std::size_t firstLine, std::string_view source = {});
   // Writes the trace lines that came since (downloads finish on their own time).
   void flushTrace();
 

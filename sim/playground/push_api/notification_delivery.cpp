@@ -72,10 +72,10 @@ void NotificationDelivery::deliver(ApiRequest& request, const std::vector<Subscr
     const auto ignore = [](const StepAnswer&) {};
     // What reaches the device is a step of its session, so a replay shows it: the badge the
     // notification sets, and the notification listed when the app is not in the foreground.
-    if (outgoing->badgeStep) fleet_.askDevice(device, {"steps", 0, "api", *outgoing->badgeStep}, ignore);
+    if (outgoing->badgeStep) fleet_.applyStepsToRunning(device, *outgoing->badgeStep, "api", ignore);
     if (!record->foreground) {
       if (auto* phone = fleet_.phone(device)) phone->list(outgoing->notification);
-      fleet_.askDevice(device, {"steps", 0, "api", outgoing->listedStep}, ignore);
+      fleet_.applyStepsToRunning(device, outgoing->listedStep, "api", ignore);
       fleet_.tellTab(device, outgoing->waitingMessage);
       delivery.state = DeviceDelivery::State::delivered;
       delivery.deliveredAt = now;
@@ -88,10 +88,10 @@ void NotificationDelivery::deliver(ApiRequest& request, const std::vector<Subscr
     // The tab hears which notification it is before the step's lines reach it, so a tap on its
     // banner is counted for this one.
     fleet_.tellTab(device, outgoing->foregroundMessage);
-    fleet_.askDevice(device, {"steps", 0, "api", outgoing->step},
-                     [answered = answered_, number = request.number, device](const StepAnswer& answer) {
-                       answered(number, device, answer);
-                     });
+    fleet_.applyStepsToRunning(device, outgoing->step, "api",
+                               [answered = answered_, number = request.number, device](const StepAnswer& answer) {
+                                 answered(number, device, answer);
+                               });
   }
 }
 

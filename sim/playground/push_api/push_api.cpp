@@ -9,6 +9,8 @@
 #include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
 
+#include "sim/playground/http/path_pattern.h"
+
 namespace pushwren::sim::playground {
 namespace json = boost::json;
 namespace http = boost::beast::http;
@@ -106,6 +108,52 @@ PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string ap
 
 PushApi::~PushApi() { fleet_.onRecord(nullptr); }
 
+// The push API's routes, the first pattern that matches a path answering it (http/path_pattern.h);
+// a path's other methods are refused with 405. `appOnly`: the request must name this
+// playground's app with ?app_id=.
+const std::vector<PushApi::Route>& PushApi::routes() {
+  using http::verb;
+  const auto notFound = [](std::string_view id) {
+    return errors(404, {"Could not find notification with id \"" + cut(std::string(id), kLongestError) + "\""});
+  };
+  static const std::vector<Route> table{
+      {verb::get, "/notifications", true,
+       [](PushApi& api, const Call& call) {
+         const auto limit = std::min(count(parameter(call.target, "limit"), kMostListed), kMostListed);
+         call.answer({200, json::serialize(providerList(api.store_, api.appId_, limit,
+                                                        count(parameter(call.target, "offset"), 0)))});
+       }},
+      {verb::post, "/notifications", false, [](PushApi& api, const Call& call) { api.create(call.body, call.answer); }},
+      {verb::get, "/notifications/{id}/devices", true,
+       [notFound](PushApi& api, const Call& call) {
+         const auto* found = api.store_.find(std::string(call.parts[0]));
+         call.answer(found ? Answer{200, json::serialize(devicesView(*found))} : notFound(call.parts[0]));
+       }},
+      {verb::get, "/notifications/{id}", true,
+       [notFound](PushApi& api, const Call& call) {
+         const auto* found = api.store_.find(std::string(call.parts[0]));
+         call.answer(found ? Answer{200, json::serialize(providerView(*found, api.appId_))} : notFound(call.parts[0]));
+       }},
+      {verb::delete_, "/notifications/{id}", true,
+       [](PushApi& api, const Call& call) { call.answer(api.cancel(std::string(call.parts[0]))); }},
+      {verb::get, "/apps/{app}/users/by/external_id/{id}", false,
+       [](PushApi& api, const Call& call) {
+         if (call.parts[0] != api.appId_) {
+           return call.answer(errors(400, {"app " + cut(std::string(call.parts[0]), kLongestError) +
+                                           " is not this playground's: use \"" + api.appId_ + "\""}));
+         }
+         call.answer(api.user(std::string(call.parts[1])));
+       }},
+      {verb::get, "/requests", false,
+       [](PushApi& api, const Call& call) {
+         call.answer(api.panelAnswer(call.device, count(parameter(call.target, "before"), 0)));
+       }},
+      {verb::post, "/screen", false, [](PushApi& api, const Call& call) { api.screen(call.device, call.body, call.answer); }},
+      {verb::post, "/opened", false, [](PushApi& api, const Call& call) { api.opened(call.device, call.body, call.answer); }},
+  };
+  return table;
+}
+
 void PushApi::handle(http::verb method, std::string_view target, const std::string& body,
                      std::function<void(Answer)> answer) {
   const auto parsed = boost::urls::parse_origin_form(target.empty() ? "/" : target);
@@ -113,63 +161,32 @@ void PushApi::handle(http::verb method, std::string_view target, const std::stri
   std::string path = parsed->path();
   if (path.starts_with("/api/v1/")) path.erase(0, std::string_view("/api/v1").size());
   const auto shownPath = cut(path, kLongestError);
-  const auto wrongMethod = [&](std::string_view allowed) {
-    answer(errors(405, {std::string(kPrefix) + shownPath + " answers " + std::string(allowed) + " only"}));
-  };
-  const auto device = parameter(*parsed, "device").value_or("");
-  const auto wrongApp = [&] {
-    if (parameter(*parsed, "app_id") == appId_) return false;
-    answer(errors(400, {"app_id must be this playground's: \"" + appId_ + "\""}));
-    return true;
-  };
 
-  if (path == "/notifications") {
-    if (method == http::verb::post) return create(body, answer);
-    if (method != http::verb::get) return wrongMethod("GET and POST");
-    if (wrongApp()) return;
-    const auto limit = std::min(count(parameter(*parsed, "limit"), kMostListed), kMostListed);
-    return answer({200, json::serialize(providerList(store_, appId_, limit, count(parameter(*parsed, "offset"), 0)))});
-  }
-  if (path.starts_with("/notifications/")) {
-    auto id = path.substr(std::string_view("/notifications/").size());
-    const bool devices = id.ends_with("/devices");
-    if (devices) id.resize(id.size() - std::string_view("/devices").size());
-    if (devices ? method != http::verb::get : method != http::verb::get && method != http::verb::delete_) {
-      return wrongMethod(devices ? "GET" : "GET and DELETE");
+  const Route* first = nullptr;
+  std::optional<std::vector<std::string_view>> parts;
+  for (const auto& route : routes()) {
+    if ((parts = matchPath(route.pattern, path))) {
+      first = &route;
+      break;
     }
-    if (wrongApp()) return;
-    if (method == http::verb::delete_) return answer(cancel(id));
-    const auto* found = store_.find(id);
-    if (!found) return answer(errors(404, {"Could not find notification with id \"" + cut(id, kLongestError) + "\""}));
-    return answer({200, json::serialize(devices ? devicesView(*found) : providerView(*found, appId_))});
   }
-  if (path.starts_with("/apps/")) {
-    const auto rest = std::string_view(path).substr(std::string_view("/apps/").size());
-    const auto slash = rest.find('/');
-    constexpr std::string_view kUsers = "/users/by/external_id/";
-    if (slash != std::string_view::npos && rest.substr(slash).starts_with(kUsers)) {
-      if (method != http::verb::get) return wrongMethod("GET");
-      if (rest.substr(0, slash) != appId_) {
-        return answer(errors(400, {"app " + cut(std::string(rest.substr(0, slash)), kLongestError) +
-                                   " is not this playground's: use \"" + appId_ + "\""}));
+  if (!first) {
+    return answer(errors(404, {std::string(kPrefix) + shownPath + " is not part of the push API: POST " +
+                               std::string(kPrefix) + "/notifications sends one"}));
+  }
+  std::string allowed;
+  for (const auto& route : routes()) {
+    if (route.pattern != first->pattern) continue;
+    if (route.method == method) {
+      if (route.appOnly && parameter(*parsed, "app_id") != appId_) {
+        return answer(errors(400, {"app_id must be this playground's: \"" + appId_ + "\""}));
       }
-      return answer(user(std::string(rest.substr(slash + kUsers.size()))));
+      return route.handler(*this, {*parsed, std::move(*parts), body, std::move(answer),
+                                   parameter(*parsed, "device").value_or("")});
     }
+    allowed += (allowed.empty() ? "" : " and ") + std::string(http::to_string(route.method));
   }
-  if (path == "/requests") {
-    if (method != http::verb::get) return wrongMethod("GET");
-    return answer(panelAnswer(device, count(parameter(*parsed, "before"), 0)));
-  }
-  if (path == "/screen") {
-    if (method != http::verb::post) return wrongMethod("POST");
-    return screen(device, body, answer);
-  }
-  if (path == "/opened") {
-    if (method != http::verb::post) return wrongMethod("POST");
-    return opened(device, body, std::move(answer));
-  }
-  answer(errors(404, {std::string(kPrefix) + shownPath + " is not part of the push API: POST " + std::string(kPrefix) +
-                      "/notifications sends one"}));
+  answer(errors(405, {std::string(kPrefix) + shownPath + " answers " + allowed + " only"}));
 }
 
 void PushApi::create(const std::string& body, const std::function<void(Answer)>& answer) {
@@ -315,7 +332,7 @@ void PushApi::opened(const std::string& device, const std::string& body, std::fu
     return fleet_.applySteps(device, json::serialize(relaunch), "phone", relay);
   }
   // A person tapped it on the phone: the step is the phone's, not the backend's.
-  fleet_.askDevice(device, {"steps", 0, "phone", json::serialize(notificationStep("notificationClick", *request))}, relay);
+  fleet_.applyStepsToRunning(device, json::serialize(notificationStep("notificationClick", *request)), "phone", relay);
 }
 
 // Newest first, from before `before` (0: the newest), as many as fit in kLargestPage with the

@@ -13,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <boost/json/object.hpp>
+#include <boost/url/url_view.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
 #include "sim/playground/push_api/notification_delivery.h"
@@ -77,6 +78,23 @@ class PushApi {
               std::function<void(Answer)> answer);
 
  private:
+  // A request as a route of the push API hears it: its target, the parts its route's pattern
+  // holds, its body, how to answer it, and the device it names with ?device=.
+  struct Call {
+    const boost::urls::url_view& target;
+    std::vector<std::string_view> parts;
+    const std::string& body;
+    std::function<void(Answer)> answer;
+    std::string device;
+  };
+  struct Route {
+    boost::beast::http::verb method;
+    std::string_view pattern;
+    bool appOnly;
+    std::function<void(PushApi&, const Call&)> handler;
+  };
+  static const std::vector<Route>& routes();
+
   void create(const std::string& body, const std::function<void(Answer)>& answer);
   std::string sendOut(std::uint64_t number);
   void answered(std::uint64_t number, const std::string& device, const StepAnswer& answer);

@@ -16,7 +16,7 @@ namespace pushwren::sim::playground {
 // way an SDK syncs with its provider: targeting reads them and never asks a device.
 class SubscriptionRecords {
  public:
-  // A device's SDK sent its record (push_hooks.h's pushTargetState). A record that is not one is
+  // A device's SDK sent its record (push_service_answers.h's pushTargetState). A record that is not one is
   // ignored.
   void update(const std::string& device, std::string_view record);
 

@@ -14,8 +14,10 @@ bool outOfResources(const boost::system::error_code& ec) {
 
 }  // namespace
 
-PlaygroundServer::PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, ServerLimits limits)
-    : io_(io), acceptor_(io), pause_(io), devices_(devices), limits_(limits) {}
+PlaygroundServer::PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, PlaygroundFiles files,
+                                   ServerLimits limits)
+    : io_(io), acceptor_(io), pause_(io), devices_(devices), files_(std::move(files)), limits_(limits),
+      playground_{devices_, files_, sessions_} {}
 
 void PlaygroundServer::listen(unsigned short port) {
   const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"), port);
@@ -24,6 +26,7 @@ void PlaygroundServer::listen(unsigned short port) {
   acceptor_.bind(endpoint);
   acceptor_.listen();
   port_ = acceptor_.local_endpoint().port();
+  playground_.port = port_;
   accept();
 }
 
@@ -45,7 +48,7 @@ void PlaygroundServer::accept() {
       boost::system::error_code ignored;
       socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
       const auto session =
-          std::make_shared<HttpSession>(std::move(socket), devices_, sessions_, port_, limits_.site, pushApi_);
+          std::make_shared<HttpSession>(std::move(socket), playground_, limits_.site);
       sessions_.add(session);
       session->start();
     }

@@ -7,7 +7,9 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
-#include "sim/playground/server/session_registry.h"
+#include "sim/playground/http/session_registry.h"
+#include "sim/playground/server/own_routes.h"
+#include "sim/playground/site/playground_files.h"
 #include "sim/playground/site/proxy_limits.h"
 
 namespace pushwren::sim::playground {
@@ -25,13 +27,13 @@ struct ServerLimits {
 // The playground's HTTP and WebSocket server, on the loopback interface only.
 class PlaygroundServer {
  public:
-  PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, ServerLimits limits = {});
+  PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, PlaygroundFiles files, ServerLimits limits = {});
 
   // Binds 127.0.0.1:port (0: a free port) and starts accepting. Throws
   // boost::system::system_error when the port cannot be had.
   void listen(unsigned short port);
   // The push API answers under /__pushwren/api from now on (push_api/push_api.h).
-  void answerPushApiWith(PushApi& api) { pushApi_ = &api; }
+  void answerPushApiWith(PushApi& api) { playground_.pushApi = &api; }
   unsigned short port() const { return port_; }
 
   // Stops accepting and ends every open connection.
@@ -49,12 +51,13 @@ class PlaygroundServer {
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer pause_;
   DeviceFleet& devices_;
+  PlaygroundFiles files_;
   ServerLimits limits_;
   SessionRegistry sessions_;
+  Playground playground_;
   unsigned short port_ = 0;
   bool paused_ = false;
   bool toldOfPause_ = false;  // one line per shortage, not one per attempt
-  PushApi* pushApi_ = nullptr;
 };
 
 }  // namespace pushwren::sim::playground

@@ -12,7 +12,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
-#include "sim/playground/server/session_registry.h"
+#include "sim/playground/http/session_registry.h"
 
 namespace pushwren::sim::playground {
 

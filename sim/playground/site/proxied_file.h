@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/playground/devices/session_record.h"
+#include "sim/playground/site/served_file.h"
 
 namespace pushwren::sim::playground {
 

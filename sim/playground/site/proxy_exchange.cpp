@@ -12,7 +12,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "sim/playground/site/client_script.h"
-#include "sim/playground/server/http_responses.h"
+#include "sim/playground/http/http_responses.h"
 #include "sim/playground/site/relayed_headers.h"
 #include "sim/playground/site/static_files.h"
 #include "sim/playground/site/upstream_rewrites.h"
@@ -202,26 +202,20 @@ void ProxyExchange::onResponseHeader(beast::error_code ec) {
 }
 
 void ProxyExchange::passHtml() {
-  html_.emplace(std::move(*responseHeader_));
-  html_->body_limit(kLargestHtml);
-  upstream_.expires_after(limits_.answer);
-  http::async_read(upstream_, upstreamBuffer_, *html_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec == http::error::body_limit) return self->fail(http::status::bad_gateway, "its HTML document is over 32 MB");
-    if (ec == beast::error::timeout) {
-      return self->fail(http::status::gateway_timeout, "its page did not arrive within " + spokenDuration(self->limits_.answer));
-    }
-    if (ec) return self->fail(http::status::bad_gateway, "its page was cut short: " + ec.message());
-    auto page = self->html_->release();
-    page.erase(http::field::transfer_encoding);
-    page.erase(http::field::content_length);
-    page.body() = withClientScript(page.body());
-    page.keep_alive(self->keepAlive_);
-    page.prepare_payload();
-    self->answered_ = true;
-    self->client_.expires_after(self->limits_.piece);
-    beast::async_write(self->client_, http::message_generator(std::move(page)),
-                       [self](beast::error_code ec, std::size_t) { self->finish(!ec && self->keepAlive_); });
-  });
+  html_.read(upstream_, upstreamBuffer_, std::move(*responseHeader_), kLargestHtml, limits_.answer,
+             {"its page", "its HTML document is over 32 MB"},
+             [self = shared_from_this()](WholeAnswer::Answer page) {
+               page.erase(http::field::transfer_encoding);
+               page.erase(http::field::content_length);
+               page.body() = withClientScript(page.body());
+               page.keep_alive(self->keepAlive_);
+               page.prepare_payload();
+               self->answered_ = true;
+               self->client_.expires_after(self->limits_.piece);
+               beast::async_write(self->client_, http::message_generator(std::move(page)),
+                                  [self](beast::error_code ec, std::size_t) { self->finish(!ec && self->keepAlive_); });
+             },
+             [self = shared_from_this()](http::status status, const std::string& why) { self->fail(status, why); });
 }
 
 void ProxyExchange::readResponsePiece() {

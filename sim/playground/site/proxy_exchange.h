@@ -17,6 +17,7 @@
 
 #include "sim/playground/site/proxy_limits.h"
 #include "sim/playground/site/site.h"
+#include "sim/playground/site/whole_answer.h"
 
 namespace pushwren::sim::playground {
 
@@ -67,7 +68,7 @@ class ProxyExchange : public std::enable_shared_from_this<ProxyExchange> {
   std::optional<boost::beast::http::response_parser<boost::beast::http::empty_body>> responseHeader_;
   std::optional<boost::beast::http::response_parser<boost::beast::http::buffer_body>> response_;
   std::optional<boost::beast::http::response_serializer<boost::beast::http::buffer_body>> responseOut_;
-  std::optional<boost::beast::http::response_parser<boost::beast::http::string_body>> html_;
+  WholeAnswer html_;
   std::array<char, std::size_t{64} * 1024> piece_{};
   std::string target_;
   bool keepAlive_;

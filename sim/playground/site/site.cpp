@@ -60,4 +60,11 @@ std::string siteName(const Site& site) {
   return std::get<FolderSite>(site).root.string();
 }
 
+boost::json::object siteDescription(const Site& site) {
+  if (const auto* upstream = std::get_if<UpstreamSite>(&site)) {
+    return {{"kind", "url"}, {"name", upstream->origin}, {"start", upstream->startPath}};
+  }
+  return {{"kind", "folder"}, {"name", siteName(site)}, {"start", "/"}};
+}
+
 }  // namespace pushwren::sim::playground

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include <boost/json/object.hpp>
+
 namespace pushwren::sim::playground {
 
 // A site served by a server of its own, reached through the playground's reverse proxy.
@@ -31,5 +33,9 @@ std::optional<Site> readSite(std::string_view text, std::string& why);
 
 // How the site is named to a person: its URL or its folder.
 std::string siteName(const Site& site);
+
+// The site for the shell: {"kind": "url" | "folder", "name": its URL or folder, "start": the
+// path the web view opens first}.
+boost::json::object siteDescription(const Site& site);
 
 }  // namespace pushwren::sim::playground

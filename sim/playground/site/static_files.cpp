@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
+#include <boost/beast/http/file_body.hpp>
 #include <boost/url/pct_string_view.hpp>
+
+#include "sim/playground/http/request_fields.h"
+#include "sim/playground/site/client_script.h"
 
 namespace pushwren::sim::playground {
 namespace {
@@ -25,6 +31,14 @@ std::string lowered(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
 }
 
 }  // namespace
@@ -104,6 +118,55 @@ std::string_view contentType(const std::filesystem::path& file) {
 bool isHtml(std::string_view contentType) {
   const auto type = lowered(contentType.substr(0, contentType.find(';')));
   return type.find("text/html") != std::string::npos || type.find("application/xhtml+xml") != std::string::npos;
+}
+
+boost::beast::http::message_generator folderSiteAnswer(const FolderSite& site, const StringRequest& request) {
+  namespace http = boost::beast::http;
+  const auto version = request.version();
+  const bool keepAlive = request.keep_alive();
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    auto response = errorResponse(http::status::method_not_allowed, version, keepAlive,
+                                  "a folder site is files: only GET and HEAD are served");
+    response.set(http::field::allow, "GET, HEAD");
+    return response;
+  }
+  const auto& root = site.root;
+  const auto path = pathOf(request);
+  const auto notFound = [&] {
+    return errorPage(http::status::not_found, version, keepAlive, "Not found",
+                     std::string(path) + " is not a file of the site's folder.");
+  };
+  auto file = staticFile(root, path);
+  std::error_code ec;
+  if (!file || !std::filesystem::exists(*file, ec) || !insideRoot(root, *file)) {
+    file = appRouteFallback(root, path, request[http::field::accept]);
+    if (!file) return notFound();
+  }
+  if (std::filesystem::is_directory(*file, ec)) {
+    // A folder's page is its index.html, at the address with a slash, so its relative links work.
+    const auto target = targetOf(request);
+    const auto query = target.find('?');
+    auto response = ownResponse(http::status::moved_permanently, version, keepAlive, "text/plain", "");
+    response.set(http::field::location, std::string(path) + "/" +
+                                            std::string(query == std::string_view::npos ? "" : target.substr(query)));
+    return response;
+  }
+  if (!std::filesystem::is_regular_file(*file, ec)) return notFound();
+
+  const auto type = contentType(*file);
+  if (isHtml(type)) {
+    const auto html = readFile(*file);
+    if (!html) return notFound();
+    return withoutBodyForHead(ownResponse(http::status::ok, version, keepAlive, type, withClientScript(*html)),
+                              request.method());
+  }
+  http::response<http::file_body> response{http::status::ok, version};
+  boost::beast::error_code opened;
+  response.body().open(file->c_str(), boost::beast::file_mode::scan, opened);
+  if (opened) return notFound();
+  setOwnHeaders(response, type, keepAlive);
+  response.prepare_payload();
+  return withoutBodyForHead(std::move(response), request.method());
 }
 
 }  // namespace pushwren::sim::playground

@@ -4,6 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include <boost/beast/http/message_generator.hpp>
+
+#include "sim/playground/http/http_responses.h"
+#include "sim/playground/site/site.h"
+
 namespace pushwren::sim::playground {
 
 // The file under `root` that a request path names ("/" is index.html, so is a path ending in
@@ -30,5 +35,11 @@ std::string_view contentType(const std::filesystem::path& file);
 
 // Whether a Content-Type names an HTML document (the ones the page client is added to).
 bool isHtml(std::string_view contentType);
+
+// The answer to a request for a file of a folder site, as a static file server gives it: GET
+// and HEAD only; a folder's address without its slash is sent on to the address with it (its
+// index.html's relative links work); an HTML page gets the page client; a missing file is a page
+// saying so, unless a page navigation falls back to the app's index.html (appRouteFallback).
+boost::beast::http::message_generator folderSiteAnswer(const FolderSite& site, const StringRequest& request);
 
 }  // namespace pushwren::sim::playground

@@ -6,7 +6,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "sim/playground/server/http_responses.h"
+#include "sim/playground/http/http_responses.h"
 #include "sim/playground/site/relayed_headers.h"
 #include "sim/playground/site/upstream_rewrites.h"
 
@@ -102,27 +102,21 @@ void Tunnel::switchProtocols() {
 }
 
 void Tunnel::passRefusal() {
-  refusal_.emplace(std::move(*answer_));
-  refusal_->body_limit(kLargestRefusal);
-  upstream_.expires_after(limits_.answer);
-  http::async_read(upstream_, upstreamBuffer_, *refusal_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec == http::error::body_limit) return self->refuse(http::status::bad_gateway, "its refusal is over 1 MB");
-    if (ec == beast::error::timeout) {
-      return self->refuse(http::status::gateway_timeout, "its answer did not arrive within " + spokenDuration(self->limits_.answer));
-    }
-    if (ec) return self->refuse(http::status::bad_gateway, "its answer was cut short: " + ec.message());
-    auto answer = self->refusal_->release();
-    dropHopByHop(answer);
-    rewriteForPlayground(answer, self->site_);
-    answer.erase(http::field::transfer_encoding);
-    answer.keep_alive(false);
-    answer.prepare_payload();
-    beast::error_code ignored;
-    self->upstream_.socket().close(ignored);
-    self->client_.expires_after(self->limits_.piece);
-    beast::async_write(self->client_, http::message_generator(std::move(answer)),
-                       [self](beast::error_code, std::size_t) { self->close(); });
-  });
+  refusal_.read(upstream_, upstreamBuffer_, std::move(*answer_), kLargestRefusal, limits_.answer,
+                {"its answer", "its refusal is over 1 MB"},
+                [self = shared_from_this()](WholeAnswer::Answer answer) {
+                  dropHopByHop(answer);
+                  rewriteForPlayground(answer, self->site_);
+                  answer.erase(http::field::transfer_encoding);
+                  answer.keep_alive(false);
+                  answer.prepare_payload();
+                  beast::error_code ignored;
+                  self->upstream_.socket().close(ignored);
+                  self->client_.expires_after(self->limits_.piece);
+                  beast::async_write(self->client_, http::message_generator(std::move(answer)),
+                                     [self](beast::error_code, std::size_t) { self->close(); });
+                },
+                [self = shared_from_this()](http::status status, const std::string& why) { self->refuse(status, why); });
 }
 
 void Tunnel::startPiping() {

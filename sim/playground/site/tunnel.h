@@ -15,9 +15,10 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "sim/playground/server/session_registry.h"
+#include "sim/playground/http/session_registry.h"
 #include "sim/playground/site/proxy_limits.h"
 #include "sim/playground/site/site.h"
+#include "sim/playground/site/whole_answer.h"
 
 namespace pushwren::sim::playground {
 
@@ -61,7 +62,7 @@ class Tunnel final : public Closeable, public std::enable_shared_from_this<Tunne
   boost::beast::tcp_stream upstream_;
   boost::beast::flat_buffer upstreamBuffer_;
   std::optional<boost::beast::http::response_parser<boost::beast::http::empty_body>> answer_;
-  std::optional<boost::beast::http::response_parser<boost::beast::http::string_body>> refusal_;
+  WholeAnswer refusal_;
   boost::asio::steady_timer idle_;
   std::chrono::steady_clock::time_point lastActivity_;
   Direction up_;

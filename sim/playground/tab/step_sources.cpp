@@ -23,8 +23,8 @@ boost::json::object bridgeCallSource(std::string_view tab, std::string_view url,
   return source;
 }
 
-boost::json::object stepSource(std::string_view by, const boost::json::value& step) {
-  return {{"kind", "step"}, {"by", by}, {"step", step}};
+boost::json::object stepSource(std::string_view source, const boost::json::value& step) {
+  return {{"kind", "step"}, {"by", source}, {"step", step}};
 }
 
 boost::json::object tabSource(std::string_view kind, std::string_view tab, std::string_view url) {

@@ -18,7 +18,7 @@ boost::json::object bridgeCallSource(std::string_view tab, std::string_view url,
                                      bool pluginEnabled);
 
 // A scenario step from the panel or from a script: {"kind": "step", "by": "panel", "step": {...}}.
-boost::json::object stepSource(std::string_view by, const boost::json::value& step);
+boost::json::object stepSource(std::string_view source, const boost::json::value& step);
 
 // A tab's life: {"kind": "open" | "load" | "close", "tab": "tab-1"} ("url" too for a load).
 boost::json::object tabSource(std::string_view kind, std::string_view tab, std::string_view url = {});

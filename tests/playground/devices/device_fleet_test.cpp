@@ -54,8 +54,7 @@ std::string sliceText(const SessionSlice& slice) { return readFileText(slice.fil
 class DeviceFleetTest : public ::testing::Test {
  protected:
   explicit DeviceFleetTest(FleetLimits limits = {}, std::string executable = testSimExecutable())
-      : fleet(io, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}},
-              {std::move(executable), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path(),
+      : fleet(io, {std::move(executable), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path(),
               std::move(limits)) {}
 
   ~DeviceFleetTest() override {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/playground/devices/device_frames.h"
@@ -18,11 +20,11 @@ bool sameFrames(const std::vector<Frame>& a, const std::vector<Frame>& b) {
 
 // Bodies hold what a page or a scenario holds: newlines, spaces, anything.
 const std::vector<Frame> kFrames = {
-    {"ready", 0, "-", ""},
-    {"said", 0, "-", R"({"type":"bridge","id":1,"url":"pushwren://onesignal/info"})"},
-    {"steps", 7, "script", "{\"do\":\"launch\"}\n{\"do\":\"relaunch\"}\n"},
-    {"answer", 18446744073709551615u, "400", "line one\nsteps 1 - 3\nnot a header"},
-    {"page", 0, "-", std::string("\0\xff\n", 3)},
+    {FrameKind::ready, 0, "-", ""},
+    {FrameKind::tabMessage, 0, "-", R"({"type":"bridge","id":1,"url":"pushwren://onesignal/info"})"},
+    {FrameKind::steps, 7, "script", "{\"do\":\"launch\"}\n{\"do\":\"relaunch\"}\n"},
+    {FrameKind::answer, 18446744073709551615u, "400", "line one\nsteps 1 - 3\nnot a header"},
+    {FrameKind::page, 0, "-", std::string("\0\xff\n", 3)},
 };
 
 TEST(DeviceFrames, ArriveWholeHoweverTheBytesAreCut) {
@@ -41,7 +43,24 @@ TEST(DeviceFrames, ArriveWholeHoweverTheBytesAreCut) {
 }
 
 TEST(DeviceFrames, AnEmptyArgumentIsWrittenAsADash) {
-  EXPECT_EQ(encodeFrame({"open", 0, "", ""}), "open 0 - 0\n");
+  EXPECT_EQ(encodeFrame({FrameKind::open, 0, "", ""}), "open 0 - 0\n");
+}
+
+// Both ends read the same words: each kind goes out as its word and reads back as itself.
+TEST(DeviceFrames, EachKindIsWrittenAsItsOwnWord) {
+  const std::vector<std::pair<FrameKind, std::string_view>> kinds = {
+      {FrameKind::open, "open"},   {FrameKind::tabMessage, "tabMessage"}, {FrameKind::close, "close"},
+      {FrameKind::steps, "steps"}, {FrameKind::session, "session"},       {FrameKind::ready, "ready"},
+      {FrameKind::alive, "alive"}, {FrameKind::page, "page"},             {FrameKind::record, "record"},
+      {FrameKind::answer, "answer"}};
+  for (const auto& [kind, word] : kinds) {
+    EXPECT_EQ(encodeFrame({kind, 0, "-", ""}), std::string(word) + " 0 - 0\n");
+    FrameReader reader;
+    const auto read = reader.feed(encodeFrame({kind, 0, "-", ""}));
+    ASSERT_TRUE(read) << word << ": " << reader.error();
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->front().kind, kind) << word;
+  }
 }
 
 struct NotFrames {
@@ -66,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotFrames{"ready 0 - -1\n", "not a frame header"},             // negative length
                       NotFrames{"ready 0  0\n", "not a frame header"},               // empty argument
                       NotFrames{"AddressSanitizer: heap-use-after-free\n", "not a frame header"},
+                      NotFrames{"said 0 - 0\n", "unknown kind \"said\""},
                       NotFrames{"page 0 - 999999999999\n", "over the limit"},
                       NotFrames{std::string(200, 'x'), "without an end"}));
 

@@ -60,7 +60,7 @@ TEST_F(DeviceProcessTest, PassesFramesBothWays) {
       printf 'answer %s 200 %s\n%s' "$ask" "${#body}" "$body" >&3
     done)");
   std::optional<Frame> answer;
-  process->ask({"steps", 0, "script", R"({"do":"launch"})"}, [&](std::optional<Frame> heard) { answer = std::move(heard); });
+  process->ask({FrameKind::steps, 0, "script", R"({"do":"launch"})"}, [&](std::optional<Frame> heard) { answer = std::move(heard); });
   runUntil([&] { return answer.has_value(); });
   EXPECT_TRUE(ready);
   EXPECT_EQ(pages, std::vector<std::string>{"hello"});
@@ -95,7 +95,7 @@ TEST_F(DeviceProcessTest, ThatDiesSaysHowWithItsLastErrorLines) {
   const auto process = start("echo first >&2; echo 'last words' >&2; exit 3");
   runUntil([&] { return !process->running(); });
   EXPECT_EQ(process->lastErrorLines(), (std::deque<std::string>{"first", "last words"}));
-  process->ask({"steps", 0, "script", "{}"}, [&](std::optional<Frame> heard) { late = std::move(heard); });
+  process->ask({FrameKind::steps, 0, "script", "{}"}, [&](std::optional<Frame> heard) { late = std::move(heard); });
   EXPECT_FALSE(late) << "an ended process answers nothing, at once";
 }
 
@@ -112,18 +112,18 @@ constexpr const char* kLongStep = R"(printf 'ready 0 - 0\n' >&3
 TEST_F(DeviceProcessTest, ThatWorksLongerThanTheLimitIsWaitedForWhileItGivesSignsOfLife) {
   const auto process = start(kLongStep);
   std::optional<Frame> answer;
-  process->ask({"steps", 0, "script", "{}"}, [&](std::optional<Frame> heard) { answer = std::move(heard); });
+  process->ask({FrameKind::steps, 0, "script", "{}"}, [&](std::optional<Frame> heard) { answer = std::move(heard); });
   // Three times the limit passes while the step runs, with a sign of life within each limit.
   for (int round = 0; round < 6; ++round) {
     const auto before = pages.size();
-    process->send({"said", 0, "-", "ping"});
+    process->send({FrameKind::tabMessage, 0, "-", "ping"});
     runUntil([&] { return pages.size() > before || ended.has_value(); });
     ASSERT_FALSE(ended) << *ended;
     now += 5s;
     letTheWatchdogLook();
     ASSERT_FALSE(ended) << "killed " << round * 5 + 5 << " s in, 5 s after its last sign of life: " << *ended;
   }
-  process->send({"said", 0, "-", "finish"});
+  process->send({FrameKind::tabMessage, 0, "-", "finish"});
   runUntil([&] { return answer.has_value() || ended.has_value(); });
   ASSERT_TRUE(answer) << ended.value_or("");
   EXPECT_EQ(answer->body, "done");
@@ -138,12 +138,12 @@ TEST_F(DeviceProcessTest, ThatGivesNoSignOfLifeIsKilledAsHungAndWhatWaitedHearsN
   runUntil([&] { return ready; });
   std::optional<Frame> answer = Frame{};
   bool answered = false;
-  process->ask({"steps", 0, "script", "{}"}, [&](std::optional<Frame> heard) {
+  process->ask({FrameKind::steps, 0, "script", "{}"}, [&](std::optional<Frame> heard) {
     answered = true;
     answer = std::move(heard);
   });
   bool readOn = false;
-  process->send({"said", 0, "-", std::string(std::size_t{1} << 20, 'x')});
+  process->send({FrameKind::tabMessage, 0, "-", std::string(std::size_t{1} << 20, 'x')});
   process->afterRead([&] { readOn = true; });
   now += 11s;
   runUntil([&] { return ended.has_value(); });

@@ -59,12 +59,12 @@ TEST_F(FramePipeTest, CarriesFramesOfAnySizeInOrderBothWays) {
   listen(near, nearHeard, nearEnd);
   listen(far, farHeard, farEnd);
   // Larger than a pipe holds, so writes take several turns while more frames queue behind them.
-  const std::vector<Frame> sent{{"said", 0, "-", std::string(3 << 20, 'a')},
-                                {"steps", 7, "script", "line\nwith newline"},
-                                {"open", 0, "-", ""},
-                                {"said", 0, "-", std::string(100000, 'b')}};
+  const std::vector<Frame> sent{{FrameKind::tabMessage, 0, "-", std::string(3 << 20, 'a')},
+                                {FrameKind::steps, 7, "script", "line\nwith newline"},
+                                {FrameKind::open, 0, "-", ""},
+                                {FrameKind::tabMessage, 0, "-", std::string(100000, 'b')}};
   for (const auto& frame : sent) near->send(frame);
-  far->send({"answer", 7, "200", "{}"});
+  far->send({FrameKind::answer, 7, "200", "{}"});
   runUntil([&] { return farHeard.size() == sent.size() && nearHeard.size() == 1; });
   for (std::size_t n = 0; n < sent.size(); ++n) {
     EXPECT_EQ(farHeard[n].kind, sent[n].kind);
@@ -78,7 +78,7 @@ TEST_F(FramePipeTest, CarriesFramesOfAnySizeInOrderBothWays) {
 
 TEST_F(FramePipeTest, SaysWhenWhatWasSentHasBeenTakenAndWhenItEnds) {
   // The far side does not read yet: the backlog stays, and so does the wait.
-  near->send({"said", 0, "-", std::string(2 << 20, 'x')});
+  near->send({FrameKind::tabMessage, 0, "-", std::string(2 << 20, 'x')});
   EXPECT_GT(near->backlog(), std::size_t{1} << 20);
   bool taken = false;
   near->afterWritten([&] { taken = true; });
@@ -93,21 +93,21 @@ TEST_F(FramePipeTest, SaysWhenWhatWasSentHasBeenTakenAndWhenItEnds) {
   runUntil([&] { return atOnce; });
 
   // Closing the written end delivers what is queued, then the end.
-  near->send({"close", 0, "-", ""});
+  near->send({FrameKind::close, 0, "-", ""});
   near->closeWriting();
   runUntil([&] { return farEnd.has_value(); });
-  EXPECT_EQ(farHeard.back().kind, "close");
+  EXPECT_EQ(farHeard.back().kind, FrameKind::close);
   EXPECT_EQ(*farEnd, "") << "an end, not an error";
 }
 
 TEST_F(FramePipeTest, AWaitEndsWhenTheOtherSideHasGone) {
-  near->send({"said", 0, "-", std::string(2 << 20, 'x')});
+  near->send({FrameKind::tabMessage, 0, "-", std::string(2 << 20, 'x')});
   bool released = false;
   near->afterWritten([&] { released = true; });
   // The reader goes away without reading: the write fails (no SIGPIPE), and whoever waited goes on.
   far->close();
   runUntil([&] { return released; });
-  near->send({"said", 0, "-", "after"});
+  near->send({FrameKind::tabMessage, 0, "-", "after"});
   bool again = false;
   near->afterWritten([&] { again = true; });
   runUntil([&] { return again; });

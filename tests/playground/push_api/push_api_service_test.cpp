@@ -43,8 +43,7 @@ class RecordingTab final : public PageChannel {
 class PushApiTest : public ::testing::Test {
  protected:
   PushApiTest()
-      : fleet(io, {testWebFiles(), std::nullopt, FolderSite{testWebFiles() / "demo"}},
-              {testSimExecutable(), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path()),
+      : fleet(io, {testSimExecutable(), {"--web", testWebFiles().string(), "--playground", "9"}}, sessions.path()),
         api(io, fleet, "playground-app") {}
 
   ~PushApiTest() override {
@@ -165,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "/__pushwren/api/notifications answers GET and POST only"},
         Refusal{"WrongMethodOne", http::verb::post, "/notifications/abc", "", 405,
                 "/__pushwren/api/notifications/abc answers GET and DELETE only"},
+        Refusal{"WrongMethodDevices", http::verb::delete_, "/notifications/abc/devices?app_id=playground-app", "", 405,
+                "/__pushwren/api/notifications/abc/devices answers GET only"},
         Refusal{"NotOfTheApi", http::verb::get, "/players", "", 404,
                 "/__pushwren/api/players is not part of the push API: POST /__pushwren/api/notifications sends one"},
         Refusal{"BadScreen", http::verb::post, "/screen?device=1", "{}", 400,

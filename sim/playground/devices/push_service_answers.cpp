@@ -1,4 +1,4 @@
-#include "sim/playground/devices/push_hooks.h"
+#include "sim/playground/devices/push_service_answers.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>

@@ -10,7 +10,8 @@
 
 namespace pushwren::sim::playground {
 
-// What the playground's push API (push_api/) asks of a device's process, beside its steps.
+// What a device answers the playground's push service (push_api/) with, beside its steps' answers:
+// the record the service targets it by, and its own subscription.
 
 // The record the push service targets a device by, as JSON: {"appId", "initialized",
 // "externalId", "tags", "subscriptionId", "permission", "optedIn"}. The device sends it whenever

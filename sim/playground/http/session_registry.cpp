@@ -1,4 +1,4 @@
-#include "sim/playground/server/session_registry.h"
+#include "sim/playground/http/session_registry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/playground/server/http_responses.h"
+#include "sim/playground/http/http_responses.h"
 
 #include <boost/json/serialize.hpp>
 
@@ -8,11 +8,7 @@ namespace http = boost::beast::http;
 StringResponse ownResponse(http::status status, unsigned version, bool keepAlive, std::string_view contentType,
                            std::string body) {
   StringResponse response{status, version};
-  response.set(http::field::server, "pushwren-playground");
-  response.set(http::field::content_type, contentType);
-  response.set(http::field::cache_control, "no-store");
-  response.set("X-Content-Type-Options", "nosniff");
-  response.keep_alive(keepAlive);
+  setOwnHeaders(response, contentType, keepAlive);
   response.body() = std::move(body);
   response.prepare_payload();
   return response;
