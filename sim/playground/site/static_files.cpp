@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include <boost/beast/http/file_body.hpp>
 #include <boost/url/pct_string_view.hpp>
 
+#include "pushwren/platform/file_text.h"
 #include "sim/playground/http/request_fields.h"
 #include "sim/playground/site/client_script.h"
 
@@ -31,14 +30,6 @@ std::string lowered(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
 }
 
 }  // namespace
@@ -155,7 +146,7 @@ boost::beast::http::message_generator folderSiteAnswer(const FolderSite& site, c
 
   const auto type = contentType(*file);
   if (isHtml(type)) {
-    const auto html = readFile(*file);
+    const auto html = readFileText(*file);
     if (!html) return notFound();
     return withoutBodyForHead(ownResponse(http::status::ok, version, keepAlive, type, withClientScript(*html)),
                               request.method());
