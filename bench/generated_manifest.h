@@ -31,9 +31,11 @@ inline std::string generatedManifest(std::size_t bytes) {
 inline std::string manifestOfItems(std::size_t items) {
   std::string out = R"({"sections": [)";
   for (std::size_t topic = 0; topic < items; ++topic) {
-    if (topic % 100 == 0) out += std::string(topic > 0 ? "]}, " : "") + R"({"name": "Section )" +
-                                 std::to_string(topic / 100) + R"(", "items": [)";
-    else out += ", ";
+    if (topic % 100 == 0)
+      out += std::string(topic > 0 ? "]}, " : "") + R"({"name": "Section )" + std::to_string(topic / 100) +
+             R"(", "items": [)";
+    else
+      out += ", ";
     out += R"({"identifier": ")" + topicIdentifier(topic) + R"(", "name": "Topic )" + std::to_string(topic) + R"("})";
   }
   return out + (items > 0 ? "]}]}" : "]}");
@@ -44,8 +46,10 @@ inline boost::json::object generatedTags() {
   boost::json::object tags;
   tags.reserve(10000);
   for (std::size_t n = 0; n < 10000; ++n) {
-    if (n % 3 == 0) tags[topicIdentifier(n)] = "1";
-    else tags["user-attribute-" + std::to_string(n)] = "value";
+    if (n % 3 == 0)
+      tags[topicIdentifier(n)] = "1";
+    else
+      tags["user-attribute-" + std::to_string(n)] = "value";
   }
   return tags;
 }

@@ -18,10 +18,16 @@ struct RouterCase {
 
 RouterCase routerCase(int which) {
   switch (which) {
-    case 0: return {"corvane://onesignal/info", {{"callback", "cb"}}};
-    case 1: return {"corvane://onesignal/tags/set", {{"tags", boost::json::object{{"a", "1"}, {"b", "2"}}}, {"callback", "cb"}}};
-    case 2: return {"corvane://onesignal/tags/set", {{"tags", "%7B%22a%22%3A%221%22%2C%22b%22%3A%222%22%7D"}, {"callback", "cb"}}};
-    default: return {"corvane://onesignal/no/such/command", {{"callback", "cb"}}};
+    case 0:
+      return {"corvane://onesignal/info", {{"callback", "cb"}}};
+    case 1:
+      return {"corvane://onesignal/tags/set",
+              {{"tags", boost::json::object{{"a", "1"}, {"b", "2"}}}, {"callback", "cb"}}};
+    case 2:
+      return {"corvane://onesignal/tags/set",
+              {{"tags", "%7B%22a%22%3A%221%22%2C%22b%22%3A%222%22%7D"}, {"callback", "cb"}}};
+    default:
+      return {"corvane://onesignal/no/such/command", {{"callback", "cb"}}};
   }
 }
 

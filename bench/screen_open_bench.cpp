@@ -11,9 +11,9 @@
 
 #include "bench/generated_manifest.h"
 #include "pushwren/platform/main_queue.h"
+#include "pushwren/subscriptions/CVPushwrenSubscriptionsController.h"
 #include "sim/download_server/scenario_server.h"
 #include "sim/host/reference_host.h"
-#include "pushwren/subscriptions/CVPushwrenSubscriptionsController.h"
 
 namespace pushwren::bench {
 namespace {

@@ -21,7 +21,8 @@ std::shared_ptr<CVPushwrenSubscriptionsModel> modelOfItems(std::size_t items) {
 }
 
 // A subscriptions table with its view loaded and the model drawn once.
-std::shared_ptr<CVPushwrenSubscriptionsTableViewController> drawnTable(std::shared_ptr<CVPushwrenSubscriptionsModel> model) {
+std::shared_ptr<CVPushwrenSubscriptionsTableViewController> drawnTable(
+    std::shared_ptr<CVPushwrenSubscriptionsModel> model) {
   auto controller = std::make_shared<CVPushwrenSubscriptionsTableViewController>();
   controller->view();
   controller->loadModel(std::move(model));

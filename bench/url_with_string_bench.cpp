@@ -12,7 +12,8 @@ namespace pushwren {
 namespace {
 
 std::string urlOfSize(int which) {
-  if (which == 0) return "https://news.example.com/articles/2026/12/10/local-weather?ref=push&id=12345#top";  // 80 bytes
+  if (which == 0)
+    return "https://news.example.com/articles/2026/12/10/local-weather?ref=push&id=12345#top";  // 80 bytes
   std::string url = "https://news.example.com/articles/";
   while (url.size() < 2048) url += "caf\xC3\xA9 au lait/\xE2\x82\xAC/";
   url.resize(2048 - 4);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds what ships (the library and the reference host,
+# Every test: installs what is missing, checks the sources' layout (check_format.sh), builds what ships (the library and the reference host,
 # optimized) and checks it as a host developer and a playground user get it (install_check.sh),
 # then runs the whole suite, the browser tests included, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, its threaded parts under ThreadSanitizer, the fuzz targets and
@@ -7,6 +7,7 @@
 # it would prove nothing the instrumented one does not, and would cost a third build of it.
 set -euo pipefail
 source "$(dirname "$0")/prelude.sh" browser clang
+bash scripts/check_format.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target pushwren pushwren_static pushwren-sim
 bash scripts/install_check.sh

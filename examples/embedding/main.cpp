@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app_delegate.h"
 #include <pushwren/contracts/host/app_config.h>
 #include <pushwren/contracts/host/register_module.h>
 #include <pushwren/contracts/onesignal/onesignal.h>
 #include <pushwren/platform/application.h>
 #include <pushwren/platform/main_queue.h>
-#include <pushwren/plugin/CVPushwren.h>
 #include <pushwren/platform/ui/ui_observer.h>
+#include <pushwren/plugin/CVPushwren.h>
+#include "app_delegate.h"
 #include "manifest_server.h"
 #include "push_sdk.h"
 #include "runner.h"

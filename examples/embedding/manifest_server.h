@@ -49,8 +49,9 @@ class ManifestServer {
         if (got <= 0) break;
         request.append(buffer, static_cast<std::size_t>(got));
       }
-      const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                   std::to_string(manifest_.size()) + "\r\nConnection: close\r\n\r\n" + manifest_;
+      const std::string response =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(manifest_.size()) +
+          "\r\nConnection: close\r\n\r\n" + manifest_;
       for (std::size_t sent = 0; sent < response.size();) {
         const auto wrote = ::write(connection, response.data() + sent, response.size() - sent);
         if (wrote <= 0) break;

@@ -22,7 +22,8 @@ class ScreenPrinter final : public pushwren::UIObserver {
   void viewControllerPresented(const pushwren::UIViewController&,
                                const std::shared_ptr<pushwren::UIViewController>& presented) override {
     if (const auto alert = std::dynamic_pointer_cast<pushwren::UIAlertController>(presented)) {
-      std::cout << "screen: alert \"" << alert->title().value_or("") << "\": \"" << alert->message().value_or("") << "\"";
+      std::cout << "screen: alert \"" << alert->title().value_or("") << "\": \"" << alert->message().value_or("")
+                << "\"";
       for (const auto& action : alert->actions()) std::cout << " [" << action->title() << "]";
       std::cout << "\n";
       return;
@@ -34,7 +35,8 @@ class ScreenPrinter final : public pushwren::UIObserver {
     std::cout << "screen: " << dismissed.className() << " closed\n";
   }
   void viewHiddenChanged(const pushwren::UIView& view) override {
-    if (dynamic_cast<const pushwren::UITableView*>(&view)) std::cout << "screen: table " << (view.isHidden() ? "hidden" : "shown") << "\n";
+    if (dynamic_cast<const pushwren::UITableView*>(&view))
+      std::cout << "screen: table " << (view.isHidden() ? "hidden" : "shown") << "\n";
   }
   void activityIndicatorStopped(const pushwren::UIActivityIndicatorView&) override {
     std::cout << "screen: spinner stopped\n";

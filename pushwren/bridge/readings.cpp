@@ -64,11 +64,16 @@ ValueKind kindOf(const boost::json::value* value) {
     case boost::json::kind::bool_:
     case boost::json::kind::int64:
     case boost::json::kind::uint64:
-    case boost::json::kind::double_: return ValueKind::number;
-    case boost::json::kind::string: return ValueKind::string;
-    case boost::json::kind::object: return ValueKind::map;
-    case boost::json::kind::array: return ValueKind::list;
-    case boost::json::kind::null: return ValueKind::none;
+    case boost::json::kind::double_:
+      return ValueKind::number;
+    case boost::json::kind::string:
+      return ValueKind::string;
+    case boost::json::kind::object:
+      return ValueKind::map;
+    case boost::json::kind::array:
+      return ValueKind::list;
+    case boost::json::kind::null:
+      return ValueKind::none;
   }
   return ValueKind::none;
 }
@@ -86,35 +91,43 @@ std::optional<boost::json::value> percentEncodedJson(std::string_view text) {
 
 std::optional<boost::json::object> mapReading(const boost::json::value* value) {
   switch (kindOf(value)) {
-    case ValueKind::map: return value->get_object();
+    case ValueKind::map:
+      return value->get_object();
     case ValueKind::string: {
       auto parsed = percentEncodedJson(value->get_string());
       if (parsed && parsed->is_object()) return std::move(parsed->get_object());
       return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 std::string numberString(const boost::json::value& number) {
   switch (number.kind()) {
-    case boost::json::kind::bool_: return number.get_bool() ? "1" : "0";
-    case boost::json::kind::int64: return std::to_string(number.get_int64());
-    case boost::json::kind::uint64: return std::to_string(number.get_uint64());
+    case boost::json::kind::bool_:
+      return number.get_bool() ? "1" : "0";
+    case boost::json::kind::int64:
+      return std::to_string(number.get_int64());
+    case boost::json::kind::uint64:
+      return std::to_string(number.get_uint64());
     case boost::json::kind::double_: {
       char buffer[64];
       const auto written = std::to_chars(buffer, buffer + sizeof buffer, number.get_double());
       return {buffer, written.ptr};
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
 std::optional<long> badgeCount(const boost::json::value* count) {
   if (count == nullptr) return std::nullopt;
   switch (count->kind()) {
-    case boost::json::kind::bool_: return count->get_bool() ? 1 : 0;
-    case boost::json::kind::int64: return static_cast<long>(count->get_int64());
+    case boost::json::kind::bool_:
+      return count->get_bool() ? 1 : 0;
+    case boost::json::kind::int64:
+      return static_cast<long>(count->get_int64());
     case boost::json::kind::uint64: {
       const auto number = count->get_uint64();
       return number > static_cast<std::uint64_t>(kLongMax) ? kLongMax : static_cast<long>(number);
@@ -124,8 +137,10 @@ std::optional<long> badgeCount(const boost::json::value* count) {
       if (std::isnan(number)) return std::nullopt;
       return saturatedLong(number);
     }
-    case boost::json::kind::string: return decimalLong(count->get_string());
-    default: return std::nullopt;
+    case boost::json::kind::string:
+      return decimalLong(count->get_string());
+    default:
+      return std::nullopt;
   }
 }
 

@@ -51,11 +51,18 @@ void deleteTags(const BridgeRequest& request) {
 
   std::optional<boost::json::array> keys;
   switch (kindOf(tags)) {
-    case ValueKind::list: keys = tags->get_array(); break;
-    case ValueKind::string: keys = keysInString(tags->get_string()); break;
-    case ValueKind::none: keys = allTagKeys(user); break;
+    case ValueKind::list:
+      keys = tags->get_array();
+      break;
+    case ValueKind::string:
+      keys = keysInString(tags->get_string());
+      break;
+    case ValueKind::none:
+      keys = allTagKeys(user);
+      break;
     case ValueKind::number:
-    case ValueKind::map: break;
+    case ValueKind::map:
+      break;
   }
   if (!keys) {
     sendAnswer(request, failureAnswer(kInvalidTags));

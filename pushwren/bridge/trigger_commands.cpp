@@ -17,7 +17,8 @@ void addTrigger(const BridgeRequest& request) {
 }
 
 void addTriggers(const BridgeRequest& request) {
-  if (const auto triggers = mapReading(request.entry("map"))) OneSignal::shared()->InAppMessages().addTriggers(*triggers);
+  if (const auto triggers = mapReading(request.entry("map")))
+    OneSignal::shared()->InAppMessages().addTriggers(*triggers);
 }
 
 void removeTriggerForKey(const BridgeRequest& request) {

@@ -31,9 +31,14 @@ void logIn(const BridgeRequest& request) {
   const auto* externalId = request.entry("externalId");
   std::optional<std::string> id;
   switch (kindOf(externalId)) {
-    case ValueKind::string: id = std::string(externalId->get_string()); break;
-    case ValueKind::number: id = numberString(*externalId); break;
-    default: break;
+    case ValueKind::string:
+      id = std::string(externalId->get_string());
+      break;
+    case ValueKind::number:
+      id = numberString(*externalId);
+      break;
+    default:
+      break;
   }
   if (!id) {
     sendAnswer(request, failureAnswer("Invalid user id"));

@@ -9,12 +9,8 @@ void UIApplication::setSharedApplication(std::shared_ptr<UIApplication> applicat
   ProcessWide<UIApplication>::set(std::move(application));
 }
 
-std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const {
-  return delegate_.get();
-}
+std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const { return delegate_.get(); }
 
-void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
-  delegate_.set(std::move(delegate));
-}
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) { delegate_.set(std::move(delegate)); }
 
 }  // namespace pushwren

@@ -20,12 +20,18 @@ bool stringBoolValue(std::string_view text) {
 
 bool boolValue(const boost::json::value& value) {
   switch (value.kind()) {
-    case boost::json::kind::bool_: return value.get_bool();
-    case boost::json::kind::int64: return value.get_int64() != 0;
-    case boost::json::kind::uint64: return value.get_uint64() != 0;
-    case boost::json::kind::double_: return value.get_double() != 0.0;
-    case boost::json::kind::string: return stringBoolValue(value.get_string());
-    default: return false;
+    case boost::json::kind::bool_:
+      return value.get_bool();
+    case boost::json::kind::int64:
+      return value.get_int64() != 0;
+    case boost::json::kind::uint64:
+      return value.get_uint64() != 0;
+    case boost::json::kind::double_:
+      return value.get_double() != 0.0;
+    case boost::json::kind::string:
+      return stringBoolValue(value.get_string());
+    default:
+      return false;
   }
 }
 

@@ -70,8 +70,6 @@ class PUSHWREN_EXPORT MainQueue {
 };
 
 // dispatch_async(dispatch_get_main_queue(), block)
-inline void dispatchAsyncMain(std::function<void()> block) {
-  MainQueue::shared().dispatchAsync(std::move(block));
-}
+inline void dispatchAsyncMain(std::function<void()> block) { MainQueue::shared().dispatchAsync(std::move(block)); }
 
 }  // namespace pushwren

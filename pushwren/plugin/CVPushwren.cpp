@@ -71,10 +71,11 @@ void CVPushwren::didFinishLaunchingWithOptions(UIApplication& application,
   setRegistrationUserId(subscription.id(), subscription.token(), subscription.optedIn());
 
   const std::weak_ptr<CVPushwren> weakSelf = self;
-  NSNotificationCenter::defaultCenter()->addObserver(
-      std::string(kCVAppTrackingStatusChangedNotification), [weakSelf](const NSNotification& notification) {
-        if (const auto plugin = weakSelf.lock()) plugin->appTrackingStatusChanged(notification);
-      });
+  NSNotificationCenter::defaultCenter()->addObserver(std::string(kCVAppTrackingStatusChangedNotification),
+                                                     [weakSelf](const NSNotification& notification) {
+                                                       if (const auto plugin = weakSelf.lock())
+                                                         plugin->appTrackingStatusChanged(notification);
+                                                     });
 }
 
 void CVPushwren::setRegistrationUserId(const std::optional<std::string>& userId,
@@ -88,7 +89,8 @@ void CVPushwren::setRegistrationUserId(const std::optional<std::string>& userId,
     setter->setOneSignalUserId(userId, pushToken, optedIn);
   }
   if (auto* setter = dynamic_cast<CVOneSignalPrivacyConsentSetter*>(registration.get())) {
-    setter->setOneSignalRequiresPrivacyConsent(CorvaneAppConfig::sharedAppConfig()->oneSignalV5RequiresUserPrivacyConsent());
+    setter->setOneSignalRequiresPrivacyConsent(
+        CorvaneAppConfig::sharedAppConfig()->oneSignalV5RequiresUserPrivacyConsent());
   }
 }
 

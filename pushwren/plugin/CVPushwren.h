@@ -24,12 +24,12 @@ class DataTaskGroup;
 // when its code was loaded. It starts the push SDK at launch, listens to the SDK's events,
 // answers the page's bridge URLs and hands taps and in-app clicks on to the page.
 class PUSHWREN_EXPORT CVPushwren : public CVEventEmitter,
-                   public CVPushwrenBridgePlugin,
-                   public OSNotificationClickListener,
-                   public OSInAppMessageClickListener,
-                   public OSNotificationLifecycleListener,
-                   public OSPushSubscriptionObserver,
-                   public std::enable_shared_from_this<CVPushwren> {
+                                   public CVPushwrenBridgePlugin,
+                                   public OSNotificationClickListener,
+                                   public OSInAppMessageClickListener,
+                                   public OSNotificationLifecycleListener,
+                                   public OSPushSubscriptionObserver,
+                                   public std::enable_shared_from_this<CVPushwren> {
  public:
   // The host makes the object through the factory the class registered; it is always owned by
   // a shared_ptr, since the plugin hands weak references to itself to the SDK.
@@ -46,8 +46,8 @@ class PUSHWREN_EXPORT CVPushwren : public CVEventEmitter,
   // Launch, registration report and consent.
   void didFinishLaunchingWithOptions(UIApplication& application,
                                      const std::optional<boost::json::object>& launchOptions) override;
-  void setRegistrationUserId(const std::optional<std::string>& userId,
-                             const std::optional<std::string>& pushToken, bool optedIn);
+  void setRegistrationUserId(const std::optional<std::string>& userId, const std::optional<std::string>& pushToken,
+                             bool optedIn);
   void appTrackingStatusChanged(const NSNotification& notification);
 
   // Learning the runner and the end of a navigation.

@@ -9,8 +9,6 @@ bool CVPushwren::shouldLoadRequestWithURL(const std::shared_ptr<CVJavascriptRunn
   return routeBridgeURL(*this, runner, url, data);
 }
 
-std::shared_ptr<NSBundle> CVPushwren::getBundle() const {
-  return resourceBundleIn(resourceBundleDirectories());
-}
+std::shared_ptr<NSBundle> CVPushwren::getBundle() const { return resourceBundleIn(resourceBundleDirectories()); }
 
 }  // namespace pushwren

@@ -54,7 +54,8 @@ void CVPushwren::runPushNotificationOpenedCallback() {
     }
   }
   if (!current) return;
-  const boost::json::value callbacks = boost::json::array{"corvane_onesignal_push_opened", "tavio_onesignal_push_opened"};
+  const boost::json::value callbacks =
+      boost::json::array{"corvane_onesignal_push_opened", "tavio_onesignal_push_opened"};
   current->runJavascriptWithCallback(callbacks, *payload);
   current->triggerEvent("_tavio_onesignal_push_opened", *payload);
 }

@@ -94,7 +94,8 @@ void CVPushwrenSubscriptionsController::failedWithUserMessage(const std::string&
 void CVPushwrenSubscriptionsController::prepareForSegue(const UIStoryboardSegue& segue,
                                                         const std::shared_ptr<UIViewController>&) {
   if (segue.identifier() == "embedTable") {
-    setTableVC(std::dynamic_pointer_cast<CVPushwrenSubscriptionsTableViewController>(segue.destinationViewController()));
+    setTableVC(
+        std::dynamic_pointer_cast<CVPushwrenSubscriptionsTableViewController>(segue.destinationViewController()));
   }
 }
 

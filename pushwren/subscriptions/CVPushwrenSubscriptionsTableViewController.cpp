@@ -52,7 +52,7 @@ long CVPushwrenSubscriptionsTableViewController::numberOfRowsInSection(UITableVi
 }
 
 std::optional<std::string> CVPushwrenSubscriptionsTableViewController::titleForHeaderInSection(UITableView&,
-                                                                                              long section) {
+                                                                                               long section) {
   const auto current = model();
   const auto found = current ? elementAt(*current->sections(), section) : nullptr;
   return found ? found->name() : std::nullopt;

@@ -109,11 +109,16 @@ std::optional<std::string> fromUTF32(CodeUnits units) {
 // Text in UTF-16 or UTF-32, its byte order mark left off, as UTF-8.
 std::optional<std::string> convertedToUTF8(Encoding encoding, std::string_view text) {
   switch (encoding) {
-    case Encoding::UTF16BE: return fromUTF16({text, 2, true});
-    case Encoding::UTF16LE: return fromUTF16({text, 2, false});
-    case Encoding::UTF32BE: return fromUTF32({text, 4, true});
-    case Encoding::UTF32LE: return fromUTF32({text, 4, false});
-    case Encoding::UTF8: break;
+    case Encoding::UTF16BE:
+      return fromUTF16({text, 2, true});
+    case Encoding::UTF16LE:
+      return fromUTF16({text, 2, false});
+    case Encoding::UTF32BE:
+      return fromUTF32({text, 4, true});
+    case Encoding::UTF32LE:
+      return fromUTF32({text, 4, false});
+    case Encoding::UTF8:
+      break;
   }
   return std::string(text);
 }

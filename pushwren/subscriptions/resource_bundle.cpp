@@ -6,7 +6,8 @@
 // and to the one it puts executables in (set by the build from the install directories, so the
 // lookup follows the install tree wherever it is unpacked).
 #if !defined(PUSHWREN_DATA_DIR_FROM_LIBRARY) || !defined(PUSHWREN_DATA_DIR_FROM_EXECUTABLE)
-#error "PUSHWREN_DATA_DIR_FROM_LIBRARY and _FROM_EXECUTABLE must name the install data directory relative to the library and executable directories"
+#error \
+    "PUSHWREN_DATA_DIR_FROM_LIBRARY and _FROM_EXECUTABLE must name the install data directory relative to the library and executable directories"
 #endif
 
 namespace pushwren {
@@ -42,8 +43,8 @@ std::vector<std::filesystem::path> resourceBundleDirectories() {
   // found from the executables' directory, which need not be as deep as the libraries' one
   // (bin/ beside lib/x86_64-linux-gnu/).
   const bool inExecutable = plugin && main && plugin->resourceURL() == main->resourceURL();
-  return resourceBundleDirectories(plugin, inExecutable ? PUSHWREN_DATA_DIR_FROM_EXECUTABLE : PUSHWREN_DATA_DIR_FROM_LIBRARY,
-                                   main);
+  return resourceBundleDirectories(
+      plugin, inExecutable ? PUSHWREN_DATA_DIR_FROM_EXECUTABLE : PUSHWREN_DATA_DIR_FROM_LIBRARY, main);
 }
 
 std::shared_ptr<NSBundle> resourceBundleIn(const std::vector<std::filesystem::path>& directories) {

@@ -44,7 +44,8 @@ void showTagsUI(const CVPushwrenScreenOwner& owner, const std::shared_ptr<CVJava
   // installed it in the wrong place can see where it belongs.
   std::string lookedIn;
   if (!bundle) {
-    lookedIn = std::string("no ") + kResourceBundleName + " in " + listedDirectories(resourceBundleDirectories()) + "; ";
+    lookedIn =
+        std::string("no ") + kResourceBundleName + " in " + listedDirectories(resourceBundleDirectories()) + "; ";
   }
   present(std::move(bundle), runner, lookedIn, owner.screenDownloads());
 }

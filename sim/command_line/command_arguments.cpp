@@ -35,7 +35,9 @@ const CommandOption* optionNamed(const CommandEntry& command, std::string_view n
 
 std::string unknownOption(const CommandEntry& command, const std::string& arg) {
   if (command.operand.empty()) return "unknown option " + arg;
-  return "unknown option " + arg + "; only " + listed(command.options, [](const auto&) { return true; }, " or ") +
+  return "unknown option " + arg + "; only " +
+         listed(
+             command.options, [](const auto&) { return true; }, " or ") +
          " may follow " + std::string(command.operand);
 }
 

@@ -51,17 +51,19 @@ constexpr CommandEntry kRunCommand{
     .operand = "FILE",
     .operandIs = "the scenario file",
     .options = kRunOptions,
-    .about = "Runs the scenario FILE (JSON Lines, one step per line) through the plugin inside the reference\n"
-             "host and prints one JSON line per effect. Exits 2 with FILE:LINE and what is wrong when the\n"
-             "scenario is malformed.\n",
+    .about =
+        "Runs the scenario FILE (JSON Lines, one step per line) through the plugin inside the reference\n"
+        "host and prints one JSON line per effect. Exits 2 with FILE:LINE and what is wrong when the\n"
+        "scenario is malformed.\n",
     .afterword = "`pushwren-sim steps` lists the steps a scenario may use.\n",
 };
 
 constexpr CommandEntry kServeCommand{
     .name = "serve",
     .options = kServeOptions,
-    .about = "Runs the playground: the plugin inside the reference host, shown in your browser, with a push API\n"
-             "for your backend. It prints the playground's address and runs until Ctrl-C.\n",
+    .about =
+        "Runs the playground: the plugin inside the reference host, shown in your browser, with a push API\n"
+        "for your backend. It prints the playground's address and runs until Ctrl-C.\n",
 };
 
 constexpr CommandEntry kStepsCommand{
@@ -72,9 +74,10 @@ constexpr CommandEntry kStepsCommand{
 constexpr CommandEntry kDeviceCommand{
     .name = "device",
     .options = kDeviceOptions,
-    .about = "One device of the playground in a process of its own, started by serve: it reads frames on\n"
-             "descriptor 0 and writes them on descriptor 3, and what it prints on its error output is the\n"
-             "device's log. It runs until descriptor 0 ends.\n",
+    .about =
+        "One device of the playground in a process of its own, started by serve: it reads frames on\n"
+        "descriptor 0 and writes them on descriptor 3, and what it prints on its error output is the\n"
+        "device's log. It runs until descriptor 0 ends.\n",
 };
 
 std::string programUsage() {

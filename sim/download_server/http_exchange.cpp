@@ -11,17 +11,16 @@ using boost::asio::ip::tcp;
 HttpExchange::HttpExchange(tcp::socket socket) : socket_(std::move(socket)) {}
 
 void HttpExchange::readRequest(std::function<void(std::shared_ptr<HttpExchange>, ReceivedRequest)> received) {
-  http::async_read(socket_, buffer_, request_,
-                   [self = shared_from_this(), received = std::move(received)](boost::beast::error_code ec, std::size_t) {
-                     if (ec) return;
-                     ReceivedRequest request{std::string(self->request_.method_string()),
-                                             std::string(self->request_.target()),
-                                             {}};
-                     for (const auto& field : self->request_) {
-                       request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-                     }
-                     received(self, std::move(request));
-                   });
+  http::async_read(
+      socket_, buffer_, request_,
+      [self = shared_from_this(), received = std::move(received)](boost::beast::error_code ec, std::size_t) {
+        if (ec) return;
+        ReceivedRequest request{std::string(self->request_.method_string()), std::string(self->request_.target()), {}};
+        for (const auto& field : self->request_) {
+          request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        }
+        received(self, std::move(request));
+      });
 }
 
 void HttpExchange::wait(std::chrono::milliseconds delay, std::function<void()> then) {
@@ -57,9 +56,8 @@ void HttpExchange::answer(const ServedResponse& served) {
     close();
     return;
   }
-  http::async_write(socket_, response_, [self = shared_from_this()](boost::beast::error_code, std::size_t) {
-    self->close();
-  });
+  http::async_write(socket_, response_,
+                    [self = shared_from_this()](boost::beast::error_code, std::size_t) { self->close(); });
 }
 
 void HttpExchange::close() {

@@ -187,7 +187,9 @@ ScenarioServer::~ScenarioServer() = default;
 
 const std::string& ScenarioServer::failure() const { return state_->failure(); }
 std::string ScenarioServer::address() const { return state_->address(); }
-void ScenarioServer::serve(const std::string& path, ServedResponse response) { state_->serve(path, std::move(response)); }
+void ScenarioServer::serve(const std::string& path, ServedResponse response) {
+  state_->serve(path, std::move(response));
+}
 void ScenarioServer::release(const std::string& path) { state_->release(path); }
 void ScenarioServer::setGateOpen(bool open) { state_->setGateOpen(open); }
 int ScenarioServer::heldRequests() const { return state_->heldRequests(); }

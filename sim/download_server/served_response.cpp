@@ -13,14 +13,13 @@ constexpr std::size_t kLongestHeader = 8192;
 bool isHeaderName(std::string_view name) {
   constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
   return !name.empty() && name.size() <= kLongestHeader && std::all_of(name.begin(), name.end(), [&](unsigned char c) {
-           return std::isalnum(c) || extra.find(static_cast<char>(c)) != std::string_view::npos;
-         });
+    return std::isalnum(c) || extra.find(static_cast<char>(c)) != std::string_view::npos;
+  });
 }
 
 bool isHeaderValue(std::string_view value) {
-  return value.size() <= kLongestHeader && std::none_of(value.begin(), value.end(), [](unsigned char c) {
-           return c == '\r' || c == '\n' || c == '\0';
-         });
+  return value.size() <= kLongestHeader &&
+         std::none_of(value.begin(), value.end(), [](unsigned char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 }  // namespace

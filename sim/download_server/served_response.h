@@ -11,7 +11,7 @@ namespace pushwren::sim {
 // How the scenario server answers GET of one path.
 struct ServedResponse {
   int status = 200;
-  std::string body;  // not sent with 204 and 304, which carry no body
+  std::string body;                                          // not sent with 204 and 304, which carry no body
   std::vector<std::pair<std::string, std::string>> headers;  // later ones replace earlier ones of the same name
   std::chrono::milliseconds delay{0};
   bool drop = false;  // close the connection without an answer

@@ -40,7 +40,8 @@ struct RegistrationWithBoth : CVRegistration, TracedUserIdSetter, TracedConsentS
 
 class RegistrationDelegate : public UIApplicationDelegate, public CVRegistrationProvider {
  public:
-  explicit RegistrationDelegate(std::shared_ptr<CVRegistration> registration) : registration_(std::move(registration)) {}
+  explicit RegistrationDelegate(std::shared_ptr<CVRegistration> registration)
+      : registration_(std::move(registration)) {}
   std::shared_ptr<CVRegistration> registration() override { return registration_; }
 
  private:

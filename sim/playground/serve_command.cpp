@@ -200,7 +200,7 @@ std::optional<Site> chosenSite(const std::optional<std::string>& option, const s
 // made once the server has its port. Ended in the reverse order.
 struct PlaygroundParts {
   PlaygroundParts(boost::asio::io_context& io, PlaygroundFiles files, DeviceProgram program,
-             const std::filesystem::path& sessions)
+                  const std::filesystem::path& sessions)
       : site(files.site), devices(io, std::move(program), sessions), server(io, devices, std::move(files)) {}
 
   Site site;
@@ -301,8 +301,8 @@ class Shutdown {
 
 // Says where the playground and its push API are, and serves until the stop. Exits 1 when the
 // stop gave up on what held on, or a device ended in a fault of its own.
-int runUntilStopped(boost::asio::io_context& io, PlaygroundParts& playground, SessionsFolder& sessions, std::ostream& out,
-                    std::ostream& err) {
+int runUntilStopped(boost::asio::io_context& io, PlaygroundParts& playground, SessionsFolder& sessions,
+                    std::ostream& out, std::ostream& err) {
   Shutdown shutdown(io, playground);
   const auto port = playground.server.port();
   out << "Playground: http://127.0.0.1:" << port << "/__pushwren/" << std::endl;
@@ -313,8 +313,8 @@ int runUntilStopped(boost::asio::io_context& io, PlaygroundParts& playground, Se
   io.run();
   if (shutdown.gaveUp()) {
     // What is left on the queue refers to the server; it must not run once the server is gone.
-    err << "pushwren-sim serve: connections or devices still open "
-        << (DeviceFleet::kEndGrace + kAfterDevices).count() << " s after the stop; leaving them\n";
+    err << "pushwren-sim serve: connections or devices still open " << (DeviceFleet::kEndGrace + kAfterDevices).count()
+        << " s after the stop; leaving them\n";
     sessions.removeOwn();
     std::_Exit(kCannotServe);
   }

@@ -38,15 +38,13 @@ void inAppMessageButton(Simulation& sim, const StepFields& step) {
 }  // namespace
 
 void addDeviceLifeSteps(StepTable& table) {
-  table.push_back({"relaunch",
-                   {{"options", "map", true}, {"notification", "map: additional data of the tapped notification", true}},
-                   "the app's process ends and a new one starts and launches; with notification, its tap opened "
-                   "the app",
-                   relaunch});
-  table.push_back({"permission",
-                   {{"allow", "boolean"}},
-                   "the user answers the open permission prompt",
-                   permission});
+  table.push_back(
+      {"relaunch",
+       {{"options", "map", true}, {"notification", "map: additional data of the tapped notification", true}},
+       "the app's process ends and a new one starts and launches; with notification, its tap opened "
+       "the app",
+       relaunch});
+  table.push_back({"permission", {{"allow", "boolean"}}, "the user answers the open permission prompt", permission});
   table.push_back({"inAppMessageButton",
                    {{"id", "string"}, {"button", "integer"}},
                    "the user presses that button (an index) of the shown in-app message",

@@ -57,7 +57,8 @@ void config(Simulation& sim, const StepFields& step) {
       if (!value.is_bool()) wrongKind(key, "a boolean");
       changes.emplace_back([&config, set = flag->second, on = value.get_bool()] { (config.*set)(on); });
     } else if (const auto text = texts.find(key); text != texts.end()) {
-      changes.emplace_back([&config, set = text->second, string = configString(sim, key, value)] { (config.*set)(string); });
+      changes.emplace_back(
+          [&config, set = text->second, string = configString(sim, key, value)] { (config.*set)(string); });
     } else {
       throw StepError("unknown host configuration property \"" + std::string(key) + "\"");
     }
@@ -225,14 +226,16 @@ void addHostSteps(StepTable& table) {
                    {{"runner", "string"}},
                    "the host's runnerDidLoad entry point",
                    [](Simulation& sim, const StepFields& step) { sim.host().runnerDidLoad(step.string("runner")); }});
-  table.push_back({"runnerWillAppear",
-                   {{"runner", "string"}},
-                   "the host's runnerWillAppear entry point",
-                   [](Simulation& sim, const StepFields& step) { sim.host().runnerWillAppear(step.string("runner")); }});
-  table.push_back({"navigationFinished",
-                   {{"runner", "string"}},
-                   "the web view finished a navigation (didFinishNavigation)",
-                   [](Simulation& sim, const StepFields& step) { sim.host().navigationFinished(step.string("runner")); }});
+  table.push_back(
+      {"runnerWillAppear",
+       {{"runner", "string"}},
+       "the host's runnerWillAppear entry point",
+       [](Simulation& sim, const StepFields& step) { sim.host().runnerWillAppear(step.string("runner")); }});
+  table.push_back(
+      {"navigationFinished",
+       {{"runner", "string"}},
+       "the web view finished a navigation (didFinishNavigation)",
+       [](Simulation& sim, const StepFields& step) { sim.host().navigationFinished(step.string("runner")); }});
   table.push_back({"trackingStatus",
                    {{"object", "any JSON value", true}},
                    "the host posts its tracking-status notification, with that object",

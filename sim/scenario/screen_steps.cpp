@@ -47,7 +47,8 @@ void flipSwitch(Simulation& sim, const StepFields& step) {
   const auto row = step.integer("row");
   const bool on = step.boolean("on");
   const auto where = "row " + std::to_string(row) + " of section " + std::to_string(section);
-  const auto cell = tableOf(touchableScreen(sim))->cellForRowAtIndexPath({static_cast<long>(section), static_cast<long>(row)});
+  const auto cell =
+      tableOf(touchableScreen(sim))->cellForRowAtIndexPath({static_cast<long>(section), static_cast<long>(row)});
   if (!cell) throw StepError("the table has no " + where);
   const auto rowSwitch = std::dynamic_pointer_cast<UISwitch>(cell->accessoryView());
   if (!rowSwitch) throw StepError(where + " has no switch");
@@ -67,10 +68,10 @@ void addScreenSteps(StepTable& table) {
                    {{"section", "integer"}, {"row", "integer"}, {"on", "boolean"}},
                    "sets the switch on that row of the shown table and sends its action",
                    flipSwitch});
-  table.push_back({"redraw",
-                   {},
-                   "the shown table asks again for every row's cell",
-                   [](Simulation& sim, const StepFields&) { tableOf(shownScreen(sim))->redrawRows(); }});
+  table.push_back(
+      {"redraw", {}, "the shown table asks again for every row's cell", [](Simulation& sim, const StepFields&) {
+         tableOf(shownScreen(sim))->redrawRows();
+       }});
 }
 
 }  // namespace pushwren::sim

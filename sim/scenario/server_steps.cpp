@@ -60,10 +60,7 @@ void addServerSteps(StepTable& table) {
                     {"hold", "boolean", true}},
                    "the runner's own HTTP server answers GET path so from now on",
                    serve});
-  table.push_back({"release",
-                   {{"path", "string"}},
-                   "the requests held for path are answered now, as served",
-                   release});
+  table.push_back({"release", {{"path", "string"}}, "the requests held for path are answered now, as served", release});
 }
 
 }  // namespace pushwren::sim

@@ -31,9 +31,9 @@ void Simulation::settle() {
 
 void Simulation::traceSettleGaveUp() {
   const auto limit = settleLimit_.count() % 1000 == 0 ? std::to_string(settleLimit_.count() / 1000) + " s"
-                                                       : std::to_string(settleLimit_.count()) + " ms";
-  trace_.add("settle.gaveUp", "a download was still in flight after " + limit +
-                                  "; its outcome comes after the steps that follow");
+                                                      : std::to_string(settleLimit_.count()) + " ms";
+  trace_.add("settle.gaveUp",
+             "a download was still in flight after " + limit + "; its outcome comes after the steps that follow");
 }
 
 // Each round posts a check behind everything queued so far. The queue has settled when a round

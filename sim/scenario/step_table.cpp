@@ -45,7 +45,8 @@ boost::json::array stepsAsJson() {
   for (const auto& kind : allSteps()) {
     boost::json::array fields;
     for (const auto& field : kind.fields) {
-      fields.emplace_back(boost::json::object{{"name", field.name}, {"kind", field.kind}, {"optional", field.optional}});
+      fields.emplace_back(
+          boost::json::object{{"name", field.name}, {"kind", field.kind}, {"optional", field.optional}});
     }
     steps.emplace_back(
         boost::json::object{{"do", kind.name}, {"fields", std::move(fields)}, {"description", kind.description}});

@@ -54,9 +54,12 @@ constexpr const char* kGrantedToken = "token-1";
 
 std::string_view permissionName(PushPermission permission) {
   switch (permission) {
-    case PushPermission::Granted: return "granted";
-    case PushPermission::Prompt: return "prompt";
-    case PushPermission::Denied: return "denied";
+    case PushPermission::Granted:
+      return "granted";
+    case PushPermission::Prompt:
+      return "prompt";
+    case PushPermission::Denied:
+      return "denied";
   }
   return "granted";
 }

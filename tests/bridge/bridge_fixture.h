@@ -34,9 +34,7 @@ class BridgeTest : public ::testing::Test {
   bool bridge(std::string_view path, std::string_view data = "{}") {
     return bridgeUrl("corvane://onesignal" + std::string(path), data);
   }
-  bool bridgeUrl(std::string_view url, std::string_view data = "{}") {
-    return route(runner, url, jsonObject(data));
-  }
+  bool bridgeUrl(std::string_view url, std::string_view data = "{}") { return route(runner, url, jsonObject(data)); }
   bool route(const std::shared_ptr<CVJavascriptRunner>& from, std::string_view url, const boost::json::object& data) {
     return routeBridgeURL(*plugin, from, url, data);
   }

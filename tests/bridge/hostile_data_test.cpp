@@ -14,7 +14,8 @@ using ::testing::NiceMock;
 
 boost::json::value nested(int depth) {
   boost::json::value v = "bottom";
-  for (int i = 0; i < depth; ++i) v = (i % 2 == 0) ? boost::json::value(boost::json::array{v}) : boost::json::value(boost::json::object{{"k", v}});
+  for (int i = 0; i < depth; ++i)
+    v = (i % 2 == 0) ? boost::json::value(boost::json::array{v}) : boost::json::value(boost::json::object{{"k", v}});
   return v;
 }
 
@@ -52,8 +53,8 @@ TEST(HostileData, NoEntryOfAnyKindBreaksAnyCommand) {
   auto runner = std::make_shared<NiceMock<InfoRunnerMock>>();
   BridgePluginFake plugin;
 
-  const char* keys[] = {"callback", "externalId", "tags", "key", "value", "map",
-                        "pause", "handler", "enabled", "count"};
+  const char* keys[] = {"callback", "externalId", "tags",    "key",     "value",
+                        "map",      "pause",      "handler", "enabled", "count"};
   for (const auto& value : hostileValues()) {
     for (const auto& entry : bridge::commandTable()) {
       // The subscriptions screen reads no bridge data; it has tests of its own.

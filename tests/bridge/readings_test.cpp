@@ -50,9 +50,9 @@ TEST(BooleanReading, StringsByTheirFirstSignificantCharacterNumbersByZero) {
                           R"("\t y")", R"("tx")", R"("5 apples")", "1", "-1", "0.5", "1e308", "true"}) {
     check(yes, true);
   }
-  for (const char* no : {R"("false")", R"("no")", R"("0")", R"("")", R"("   ")", R"("+")", R"("-0")", R"("000")",
-                         R"("x1")", R"("on")", R"("+-1")", "0", "-0", "0.0", "false", "null", "{}", R"({"a":true})",
-                         "[true]"}) {
+  for (const char* no :
+       {R"("false")", R"("no")", R"("0")", R"("")", R"("   ")", R"("+")", R"("-0")", R"("000")", R"("x1")", R"("on")",
+        R"("+-1")", "0", "-0", "0.0", "false", "null", "{}", R"({"a":true})", "[true]"}) {
     check(no, false);
   }
   EXPECT_FALSE(boolValue(nullptr));
@@ -160,9 +160,9 @@ TEST(BadgeCount, NumbersAndPlainDecimalStringsCutTowardZeroAndHeldInRange) {
   check(R"("-9223372036854775809")", kMin);
   check(R"("99999999999999999999999999999999999999")", kMax);
   check(R"("-99999999999999999999999999999999999999.5")", kMin);
-  for (const char* refused : {R"("")", R"("abc")", R"("3a")", R"(" 3")", R"("3 ")", R"("3.")", R"(".5")",
-                              R"("1e3")", R"("+")", R"("-")", R"("1,000")", R"("1.2.3")", R"("0x10")", R"("--1")",
-                              "null", "{}", "[3]"}) {
+  for (const char* refused :
+       {R"("")", R"("abc")", R"("3a")", R"(" 3")", R"("3 ")", R"("3.")", R"(".5")", R"("1e3")", R"("+")", R"("-")",
+        R"("1,000")", R"("1.2.3")", R"("0x10")", R"("--1")", "null", "{}", "[3]"}) {
     check(refused, std::nullopt);
   }
   EXPECT_EQ(badgeCount(nullptr), std::nullopt);

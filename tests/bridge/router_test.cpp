@@ -84,7 +84,9 @@ TEST_F(BridgeTest, AnIPLiteralHostIsNeverTheBridgeHost) {
 
 TEST(CommandTable, EveryPathFindsItsCommand) {
   using namespace bridge;
-  const auto check = [](std::string_view path, BridgeCommand command) { EXPECT_EQ(commandForPath(path), command) << path; };
+  const auto check = [](std::string_view path, BridgeCommand command) {
+    EXPECT_EQ(commandForPath(path), command) << path;
+  };
   check("/info", sendInfo);
   check("/register", registerForPush);
   check("/userPrivacyConsent/grant", grantPrivacyConsent);

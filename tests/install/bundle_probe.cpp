@@ -12,9 +12,9 @@
 
 #include <pushwren/contracts/host/app_config.h>
 #include <pushwren/contracts/host/javascript_runner.h>
+#include <pushwren/contracts/host/register_module.h>
 #include <pushwren/platform/bundle.h>
 #include <pushwren/platform/main_queue.h>
-#include <pushwren/contracts/host/register_module.h>
 #include <pushwren/plugin/CVPushwren.h>
 #include <pushwren/version.h>
 

@@ -33,8 +33,9 @@ Download makeDownload(const std::string& url) {
   auto captured = std::make_shared<int>(0);
   download.captured = captured;
   download.task = URLSession::sessionWithConfiguration(testConfiguration())
-                      ->dataTaskWithURL(url, [captured, ran = download.ran](const std::string&, const std::shared_ptr<const URLResponse>&,
-                                                                            const std::optional<URLError>&) { *ran = true; });
+                      ->dataTaskWithURL(url, [captured, ran = download.ran](
+                                                 const std::string&, const std::shared_ptr<const URLResponse>&,
+                                                 const std::optional<URLError>&) { *ran = true; });
   return download;
 }
 
@@ -79,8 +80,9 @@ TEST_F(DataTaskCancel, CancellingACompletedTaskChangesNothing) {
   // A refused URL completes without the network.
   std::promise<void> done;
   auto task = URLSession::sessionWithConfiguration(testConfiguration())
-                  ->dataTaskWithURL("ftp://example.invalid/m.json", [&done](const std::string&, const std::shared_ptr<const URLResponse>&,
-                                                                            const std::optional<URLError>&) { done.set_value(); });
+                  ->dataTaskWithURL("ftp://example.invalid/m.json",
+                                    [&done](const std::string&, const std::shared_ptr<const URLResponse>&,
+                                            const std::optional<URLError>&) { done.set_value(); });
   task->resume();
   done.get_future().wait();
   ASSERT_TRUE(waitForNoOutsideWork());
@@ -116,8 +118,9 @@ TEST_F(DataTaskCancel, AGroupLetsGoOfWhatACompletedTaskKeptWhenTheNextTaskComes)
   DataTaskGroup group;
   std::promise<void> done;
   auto refused = URLSession::sessionWithConfiguration(testConfiguration())
-                     ->dataTaskWithURL("ftp://example.invalid/m.json", [&done](const std::string&, const std::shared_ptr<const URLResponse>&,
-                                                                               const std::optional<URLError>&) { done.set_value(); });
+                     ->dataTaskWithURL("ftp://example.invalid/m.json",
+                                       [&done](const std::string&, const std::shared_ptr<const URLResponse>&,
+                                               const std::optional<URLError>&) { done.set_value(); });
   auto kept = std::make_shared<int>(1);
   const std::weak_ptr<int> keptWatch = kept;
   group.add(refused, std::move(kept));

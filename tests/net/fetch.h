@@ -29,16 +29,16 @@ inline URLSessionConfiguration testConfiguration() {
 }
 
 // Starts a GET the way the plugin does, keeping neither the session nor the task.
-inline std::future<Fetched> startFetch(const std::string& url, URLSessionConfiguration configuration = testConfiguration()) {
+inline std::future<Fetched> startFetch(const std::string& url,
+                                       URLSessionConfiguration configuration = testConfiguration()) {
   auto promise = std::make_shared<std::promise<Fetched>>();
   auto future = promise->get_future();
   URLSession::sessionWithConfiguration(configuration)
-      ->dataTaskWithURL(url,
-                        [promise](std::string body, std::shared_ptr<const URLResponse> response,
-                                  std::optional<URLError> error) {
-                          promise->set_value({std::move(body), std::move(response), std::move(error),
-                                              std::this_thread::get_id()});
-                        })
+      ->dataTaskWithURL(
+          url,
+          [promise](std::string body, std::shared_ptr<const URLResponse> response, std::optional<URLError> error) {
+            promise->set_value({std::move(body), std::move(response), std::move(error), std::this_thread::get_id()});
+          })
       ->resume();
   return future;
 }

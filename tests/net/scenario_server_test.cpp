@@ -99,10 +99,22 @@ TEST(ServedResponseTest, RefusesWhatCannotBeSent) {
       {"teapot", with([](auto& r) { r.status = 418; }), true},
       {"informational", with([](auto& r) { r.status = 100; }), false},
       {"four digits", with([](auto& r) { r.status = 1000; }), false},
-      {"header", with([](auto& r) { r.headers = {{"X-Topic", "news"}}; }), true},
-      {"blank in name", with([](auto& r) { r.headers = {{"X Topic", "news"}}; }), false},
-      {"empty name", with([](auto& r) { r.headers = {{"", "news"}}; }), false},
-      {"line break in value", with([](auto& r) { r.headers = {{"X-Topic", "a\r\nSet-Cookie: b"}}; }), false},
+      {"header", with([](auto& r) {
+         r.headers = {{"X-Topic", "news"}};
+       }),
+       true},
+      {"blank in name", with([](auto& r) {
+         r.headers = {{"X Topic", "news"}};
+       }),
+       false},
+      {"empty name", with([](auto& r) {
+         r.headers = {{"", "news"}};
+       }),
+       false},
+      {"line break in value", with([](auto& r) {
+         r.headers = {{"X-Topic", "a\r\nSet-Cookie: b"}};
+       }),
+       false},
       {"negative delay", with([](auto& r) { r.delay = std::chrono::milliseconds(-1); }), false},
       {"delay over an hour", with([](auto& r) { r.delay = std::chrono::hours(2); }), false},
   };

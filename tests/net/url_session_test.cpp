@@ -42,7 +42,7 @@ struct StatusCase {
 
 TEST_F(URLSessionTest, HandsOverStatusAndBodyOfEveryHttpAnswer) {
   const StatusCase cases[] = {
-      {"ok", 200, R"({"sections":[]})"}, {"ok-empty", 200, ""}, {"no-content", 204, ""},
+      {"ok", 200, R"({"sections":[]})"}, {"ok-empty", 200, ""},      {"no-content", 204, ""},
       {"not-modified", 304, ""},         {"not-found", 404, "gone"}, {"server-error", 500, "oops"},
   };
   for (const auto& c : cases) {
@@ -162,7 +162,8 @@ TEST_F(URLSessionTest, ABodyOfUnannouncedLengthIsStoppedAtTheLimit) {
 }
 
 TEST_F(URLSessionTest, AFileUrlGivesAResponseThatIsNotHttp) {
-  const auto path = std::filesystem::temp_directory_path() / ("pushwren-net-test-" + std::to_string(::getpid()) + ".json");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("pushwren-net-test-" + std::to_string(::getpid()) + ".json");
   std::ofstream(path) << R"({"sections":[]})";
   const auto got = fetch("file://" + path.string());
   std::filesystem::remove(path);
@@ -180,8 +181,16 @@ TEST_F(URLSessionTest, AFileUrlGivesAResponseThatIsNotHttp) {
 
 TEST_F(URLSessionTest, AnUnusableUrlEndsInAnError) {
   const char* urls[] = {
-      "", "garbage", "not a url", "/relative/path", "ftp://127.0.0.1/x", "mailto:someone@example.com",
-      "http://", "http://[::1", "1http://x", "http://127.0.0.1:99999/x",
+      "",
+      "garbage",
+      "not a url",
+      "/relative/path",
+      "ftp://127.0.0.1/x",
+      "mailto:someone@example.com",
+      "http://",
+      "http://[::1",
+      "1http://x",
+      "http://127.0.0.1:99999/x",
   };
   for (const std::string url : urls) {
     SCOPED_TRACE(url);
@@ -230,10 +239,10 @@ TEST_F(URLSessionTest, ATaskCountsAsOutsideWorkUntilItsCompletionHasReturned) {
   server_.setGateOpen(false);  // keeps the transfer in flight
 
   std::promise<int> insideCompletion;
-  auto task = URLSession::sessionWithConfiguration(testConfiguration())
-                  ->dataTaskWithURL(url("/counted"), [&](const auto&...) {
-                    insideCompletion.set_value(queue.outsideWork());
-                  });
+  auto task =
+      URLSession::sessionWithConfiguration(testConfiguration())->dataTaskWithURL(url("/counted"), [&](const auto&...) {
+        insideCompletion.set_value(queue.outsideWork());
+      });
   EXPECT_EQ(queue.outsideWork(), 0);
   task->resume();
   EXPECT_EQ(queue.outsideWork(), 1);
@@ -271,8 +280,10 @@ TEST_F(URLSessionTest, TheCompletionKeepsWhatItCapturesAliveUntilItHasRun) {
 TEST_F(URLSessionTest, ResumingATaskTwiceFetchesOnce) {
   server_.serve("/once", answer(200, "x"));
   std::promise<void> done;
-  auto task = URLSession::sessionWithConfiguration(testConfiguration())
-                  ->dataTaskWithURL(url("/once"), [&](const auto&...) { done.set_value(); });
+  auto task =
+      URLSession::sessionWithConfiguration(testConfiguration())->dataTaskWithURL(url("/once"), [&](const auto&...) {
+        done.set_value();
+      });
   task->resume();
   task->resume();
   ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -313,10 +324,11 @@ TEST_F(URLSessionTest, ALineLoggedOnTheDownloadThreadReachesTheSinkOnTheMainQueu
   server_.serve("/logged", answer(200, "x"));
   std::promise<void> logged;
   URLSession::sessionWithConfiguration(testConfiguration())
-      ->dataTaskWithURL(url("/logged"), [&logged](const auto&...) {
-        NSLog("from the download");
-        logged.set_value();
-      })
+      ->dataTaskWithURL(url("/logged"),
+                        [&logged](const auto&...) {
+                          NSLog("from the download");
+                          logged.set_value();
+                        })
       ->resume();
   ASSERT_EQ(logged.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_TRUE(lines.empty());

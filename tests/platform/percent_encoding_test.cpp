@@ -37,13 +37,13 @@ TEST(RemovingPercentEncoding, EscapesBecomeBytesAndEverythingElseStays) {
   check("% 41", std::nullopt);
   // Bytes that are not UTF-8.
   check("%FF", std::nullopt);
-  check("%C3", std::nullopt);         // cut short
-  check("%C3%28", std::nullopt);      // bad continuation
-  check("%C0%80", std::nullopt);      // overlong
-  check("%E0%80%80", std::nullopt);   // overlong
-  check("%ED%A0%80", std::nullopt);   // surrogate
+  check("%C3", std::nullopt);           // cut short
+  check("%C3%28", std::nullopt);        // bad continuation
+  check("%C0%80", std::nullopt);        // overlong
+  check("%E0%80%80", std::nullopt);     // overlong
+  check("%ED%A0%80", std::nullopt);     // surrogate
   check("%F4%90%80%80", std::nullopt);  // past U+10FFFF
-  check("%80", std::nullopt);         // lone continuation
+  check("%80", std::nullopt);           // lone continuation
   check("\xFF", std::nullopt);
 }
 

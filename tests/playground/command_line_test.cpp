@@ -22,12 +22,14 @@ struct Ran {
 
 Ran runSim(const std::string& args) {
   const auto errFile = ::testing::TempDir() + "pushwren-command-line.err";
-  const auto command = "'" + pushwren::sim::playground::testSimExecutable() + "' " + args + " 2>'" + errFile + "' </dev/null";
+  const auto command =
+      "'" + pushwren::sim::playground::testSimExecutable() + "' " + args + " 2>'" + errFile + "' </dev/null";
   Ran ran;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return ran;
   std::array<char, 4096> chunk{};
-  for (std::size_t read; (read = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) ran.out.append(chunk.data(), read);
+  for (std::size_t read; (read = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+    ran.out.append(chunk.data(), read);
   const int status = pclose(pipe);
   ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ostringstream err;

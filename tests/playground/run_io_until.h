@@ -8,8 +8,7 @@
 namespace pushwren::sim::playground {
 
 // Runs `io` until `done` holds or `limit` has passed; whether it holds.
-inline bool runIoUntil(boost::asio::io_context& io, const std::function<bool()>& done,
-                       std::chrono::seconds limit) {
+inline bool runIoUntil(boost::asio::io_context& io, const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto giveUp = std::chrono::steady_clock::now() + limit;
   while (!done() && std::chrono::steady_clock::now() < giveUp) {
     // A queue that ran out of work stays stopped until restarted.

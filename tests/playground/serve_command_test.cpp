@@ -35,24 +35,24 @@ TEST_P(ServeRefuses, WithExitTwoAndWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ServeRefuses,
-    ::testing::Values(BadServe{{"--port"}, "--port needs a value"},
-                      BadServe{{"--port", "http"}, "--port must be a number from 0 to 65535, not http"},
-                      BadServe{{"--port", "65536"}, "not 65536"}, BadServe{{"--port", "-1"}, "not -1"},
-                      BadServe{{"--verbose"}, "unknown option --verbose"},
-                      BadServe{{"--verbose"}, "`pushwren-sim serve --help` tells more"},
-                      BadServe{{"--port", "http"}, "0 picks a free port"},
-                      BadServe{{"--manifest", "/nonexistent/topics.json"}, "name a JSON file that exists"},
-                      BadServe{{"--site", "localhost:5173"}, "write http://localhost:5173"},
-                      BadServe{{"--config", "/nonexistent/config.json"}, "/nonexistent/config.json: cannot be read"},
-                      BadServe{{"--manifest", "/nonexistent/topics.json"}, "/nonexistent/topics.json: cannot be read"},
-                      BadServe{{"--site"}, "--site needs a value"},
-                      BadServe{{"--record"}, "--record needs a value"},
-                      BadServe{{"--port", "0", "--record", "/dev/null/sessions"}, "--record /dev/null/sessions: cannot be made"},
-                      BadServe{{"--site", "/nonexistent/site"}, "/nonexistent/site is neither an http URL nor a folder"},
-                      BadServe{{"--site", "https://localhost:5173"}, "only http URLs are proxied"},
-                      // A site whose server is down is waited for (tests/browser/site_start.test.mjs);
-                      // a malformed one is refused.
-                      BadServe{{"--site", "http://"}, "the URL needs a host"}));
+    ::testing::Values(
+        BadServe{{"--port"}, "--port needs a value"},
+        BadServe{{"--port", "http"}, "--port must be a number from 0 to 65535, not http"},
+        BadServe{{"--port", "65536"}, "not 65536"}, BadServe{{"--port", "-1"}, "not -1"},
+        BadServe{{"--verbose"}, "unknown option --verbose"},
+        BadServe{{"--verbose"}, "`pushwren-sim serve --help` tells more"},
+        BadServe{{"--port", "http"}, "0 picks a free port"},
+        BadServe{{"--manifest", "/nonexistent/topics.json"}, "name a JSON file that exists"},
+        BadServe{{"--site", "localhost:5173"}, "write http://localhost:5173"},
+        BadServe{{"--config", "/nonexistent/config.json"}, "/nonexistent/config.json: cannot be read"},
+        BadServe{{"--manifest", "/nonexistent/topics.json"}, "/nonexistent/topics.json: cannot be read"},
+        BadServe{{"--site"}, "--site needs a value"}, BadServe{{"--record"}, "--record needs a value"},
+        BadServe{{"--port", "0", "--record", "/dev/null/sessions"}, "--record /dev/null/sessions: cannot be made"},
+        BadServe{{"--site", "/nonexistent/site"}, "/nonexistent/site is neither an http URL nor a folder"},
+        BadServe{{"--site", "https://localhost:5173"}, "only http URLs are proxied"},
+        // A site whose server is down is waited for (tests/browser/site_start.test.mjs);
+        // a malformed one is refused.
+        BadServe{{"--site", "http://"}, "the URL needs a host"}));
 
 // pushwren-sim finds its pages beside its own folder; a copy without them says where it looked
 // and stops, rather than serving pages from somewhere else.
@@ -70,14 +70,15 @@ TEST(ServeWebFiles, MissingBesideTheProgramAreNamedAndNothingIsServed) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   std::stringstream said;
   said << std::ifstream(errors).rdbuf();
-  EXPECT_NE(said.str().find("the playground's pages are not in " + (std::filesystem::canonical(folder.path()) / "share/pushwren/playground").string()),
+  EXPECT_NE(said.str().find("the playground's pages are not in " +
+                            (std::filesystem::canonical(folder.path()) / "share/pushwren/playground").string()),
             std::string::npos)
       << said.str();
 }
 
 TEST(ServeHelp, IsPrintedOnTheOutputWithExitZeroWhereverItIsAsked) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"--port", "0", "--help"}, {"--verbose", "--help"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--port", "0", "--help"}, {"--verbose", "--help"}}) {
     std::ostringstream out, err;
     EXPECT_EQ(serveCommand(args, out, err), 0) << args.back();
     EXPECT_TRUE(out.str().starts_with("usage: pushwren-sim serve [--port N]")) << out.str();

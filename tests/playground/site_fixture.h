@@ -113,7 +113,8 @@ T runToEnd(asio::io_context& io, asio::awaitable<T> work) {
     outcome->error = error;
     outcome->value = std::move(value);
   });
-  if (!runIoUntil(io, [&] { return outcome->done; }, std::chrono::seconds(60))) {
+  if (!runIoUntil(
+          io, [&] { return outcome->done; }, std::chrono::seconds(60))) {
     throw std::runtime_error("gave up waiting");
   }
   if (outcome->error) std::rethrow_exception(outcome->error);
@@ -128,7 +129,8 @@ class PlaygroundFixture : public ::testing::Test {
     if (!server) return;
     server->stop();
     fleet->stop();
-    runIoUntil(io, [&] { return !server->hasConnections() && !fleet->running(); }, std::chrono::seconds(30));
+    runIoUntil(
+        io, [&] { return !server->hasConnections() && !fleet->running(); }, std::chrono::seconds(30));
   }
 
   void startPlayground(Site site, ServerLimits limits = {}) {

@@ -34,7 +34,8 @@ class LaunchTest : public ::testing::Test {
     plugin_->didFinishLaunchingWithOptions(*host_.application, options);
   }
   void postTrackingStatus(std::optional<boost::json::value> object) {
-    host_.notificationCenter->postNotification({std::string(kCVAppTrackingStatusChangedNotification), std::move(object)});
+    host_.notificationCenter->postNotification(
+        {std::string(kCVAppTrackingStatusChangedNotification), std::move(object)});
   }
 
   FreshHost host_;
@@ -45,7 +46,8 @@ class LaunchTest : public ::testing::Test {
 
 TEST(ClassLoad, RegistersThePluginWithTheHostBeforeAnythingRuns) {
   const auto modules = CVRegisteredModules();
-  const auto found = std::find_if(modules.begin(), modules.end(), [](const auto& m) { return m.className == "CVPushwren"; });
+  const auto found =
+      std::find_if(modules.begin(), modules.end(), [](const auto& m) { return m.className == "CVPushwren"; });
   ASSERT_NE(found, modules.end());
   EXPECT_NE(dynamic_cast<CVPushwren*>(found->make().get()), nullptr);
 }
@@ -56,7 +58,8 @@ TEST(ClassLoad, LoadingAgainRegistersNothingTwice) {
   CVPushwren::load();
   CVPushwren::load();
   const auto modules = CVRegisteredModules();
-  EXPECT_EQ(std::count_if(modules.begin(), modules.end(), [](const auto& m) { return m.className == "CVPushwren"; }), 1);
+  EXPECT_EQ(std::count_if(modules.begin(), modules.end(), [](const auto& m) { return m.className == "CVPushwren"; }),
+            1);
   EXPECT_TRUE(makeViewControllerOfClass("CVPushwrenSubscriptionsController"));
   EXPECT_TRUE(makeViewControllerOfClass("CVPushwrenSubscriptionsTableViewController"));
 }
@@ -66,8 +69,8 @@ TEST_F(LaunchTest, DisabledPluginTouchesNothing) {
   host_.config->setOneSignalV5AutoRegister(true);
   host_.application->setApplicationIconBadgeNumber(7);
   StrictMock<RegistrationWithBoth> strictRegistration;
-  host_.application->setDelegate(std::make_shared<DelegateWithRegistration>(
-      std::shared_ptr<CVRegistration>(&strictRegistration, [](auto*) {})));
+  host_.application->setDelegate(
+      std::make_shared<DelegateWithRegistration>(std::shared_ptr<CVRegistration>(&strictRegistration, [](auto*) {})));
   // Any SDK call would be an uninteresting call on a strict mock.
   auto strictSdk = std::make_shared<StrictMock<OneSignalMock>>();
   OneSignal::install(strictSdk);
@@ -165,7 +168,8 @@ TEST_F(LaunchTest, ReportsTheSubscriptionAsReadAfterTheOptIn) {
   ON_CALL(*sdk_, optedIn()).WillByDefault([&] { return optedIn; });
   ON_CALL(*sdk_, optIn()).WillByDefault([&] { optedIn = true; });
   ON_CALL(*sdk_, id()).WillByDefault(Return("sub-1"));
-  EXPECT_CALL(*registration_, setOneSignalUserId(std::optional<std::string>("sub-1"), std::optional<std::string>(), true));
+  EXPECT_CALL(*registration_,
+              setOneSignalUserId(std::optional<std::string>("sub-1"), std::optional<std::string>(), true));
   launch();
 }
 
@@ -205,7 +209,8 @@ TEST_F(LaunchTest, ReportProbesEachOptionalOperation) {
 }
 
 TEST_F(LaunchTest, SubscriptionChangeReportsTheCurrentState) {
-  EXPECT_CALL(*registration_, setOneSignalUserId(std::optional<std::string>(), std::optional<std::string>("new"), true));
+  EXPECT_CALL(*registration_,
+              setOneSignalUserId(std::optional<std::string>(), std::optional<std::string>("new"), true));
   plugin_->onPushSubscriptionDidChangeWithState({{"old-id", "old", false}, {std::nullopt, "new", true}});
 }
 

@@ -19,7 +19,8 @@ using ::testing::StrictMock;
 
 boost::json::object json(std::string_view text) { return boost::json::parse(text).as_object(); }
 
-const CallbackName kPushOpened = boost::json::value(boost::json::array{"corvane_onesignal_push_opened", "tavio_onesignal_push_opened"});
+const CallbackName kPushOpened =
+    boost::json::value(boost::json::array{"corvane_onesignal_push_opened", "tavio_onesignal_push_opened"});
 
 class FakeNotification : public OSNotification {
  public:
@@ -62,7 +63,9 @@ class NotificationEventsTest : public ::testing::Test {
   void SetUp() override { host_.config->setOneSignalV5Enabled(true); }
 
   void tap(std::string_view data) { plugin_->onClickNotification(FakeClick(json(data))); }
-  void navigate(const std::shared_ptr<CVJavascriptRunner>& runner) { plugin_->didFinishNavigation(nullptr, nullptr, runner); }
+  void navigate(const std::shared_ptr<CVJavascriptRunner>& runner) {
+    plugin_->didFinishNavigation(nullptr, nullptr, runner);
+  }
   void expectInfoCalls(InfoRunnerMock& runner) {
     EXPECT_CALL(runner, runCorvaneInfoWithCallback(CallbackName("tavio_onesignal_info"), _));
     EXPECT_CALL(runner, runCorvaneInfoWithCallback(CallbackName("corvane_onesignal_info"), _));
@@ -160,18 +163,23 @@ TEST_P(UrlChoice, NavigatesOrCallsThePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlChoice,
-    ::testing::Values(
-        UrlChoiceCase{"U", R"({"u":"https://example.com/a","targetUrl":"https://example.com/b"})", "https://example.com/a"},
-        UrlChoiceCase{"TargetUrlWhenUIsANumber", R"({"u":5,"targetUrl":"https://example.com/b"})", "https://example.com/b"},
-        UrlChoiceCase{"TargetUrlWhenUIsMissing", R"({"targetUrl":"/relative/path"})", "/relative/path"},
-        UrlChoiceCase{"UnparseableUWinsOverTargetUrl", R"({"u":"https://example.com/100%","targetUrl":"https://example.com/b"})", std::nullopt},
-        UrlChoiceCase{"EmptyU", R"({"u":""})", std::nullopt},
-        UrlChoiceCase{"NeitherKey", R"({"title":"hi"})", std::nullopt},
-        UrlChoiceCase{"UIsAMap", R"({"u":{"href":"https://example.com"}})", std::nullopt},
-        UrlChoiceCase{"UIsNull", R"({"u":null,"targetUrl":null})", std::nullopt},
-        UrlChoiceCase{"SpacesAndNonAsciiAreEncoded", R"({"u":"https://example.com/caf\u00e9 au lait#top"})",
-                      "https://example.com/caf%C3%A9%20au%20lait#top"},
-        UrlChoiceCase{"ExistingEscapesStay", R"({"u":"https://example.com/a%20b?q=%26"})", "https://example.com/a%20b?q=%26"}),
+    ::testing::Values(UrlChoiceCase{"U", R"({"u":"https://example.com/a","targetUrl":"https://example.com/b"})",
+                                    "https://example.com/a"},
+                      UrlChoiceCase{"TargetUrlWhenUIsANumber", R"({"u":5,"targetUrl":"https://example.com/b"})",
+                                    "https://example.com/b"},
+                      UrlChoiceCase{"TargetUrlWhenUIsMissing", R"({"targetUrl":"/relative/path"})", "/relative/path"},
+                      UrlChoiceCase{"UnparseableUWinsOverTargetUrl",
+                                    R"({"u":"https://example.com/100%","targetUrl":"https://example.com/b"})",
+                                    std::nullopt},
+                      UrlChoiceCase{"EmptyU", R"({"u":""})", std::nullopt},
+                      UrlChoiceCase{"NeitherKey", R"({"title":"hi"})", std::nullopt},
+                      UrlChoiceCase{"UIsAMap", R"({"u":{"href":"https://example.com"}})", std::nullopt},
+                      UrlChoiceCase{"UIsNull", R"({"u":null,"targetUrl":null})", std::nullopt},
+                      UrlChoiceCase{"SpacesAndNonAsciiAreEncoded",
+                                    R"({"u":"https://example.com/caf\u00e9 au lait#top"})",
+                                    "https://example.com/caf%C3%A9%20au%20lait#top"},
+                      UrlChoiceCase{"ExistingEscapesStay", R"({"u":"https://example.com/a%20b?q=%26"})",
+                                    "https://example.com/a%20b?q=%26"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NotificationEventsTest, ForegroundDisplayFollowsTheFlagReadAtEachNotification) {
@@ -191,8 +199,9 @@ TEST_F(NotificationEventsTest, InAppClickGoesToThePagesHandler) {
   plugin_->onClickInAppMessage(FakeInAppClick({"https://example.com", "buy", true}));  // no handler yet: nothing
 
   plugin_->setInAppMessageCallback(boost::json::value("onIam"));
-  EXPECT_CALL(*runner_, runJavascriptWithCallback(CallbackName("onIam"),
-                                                  json(R"({"clickUrl":"https://example.com","clickName":"buy","closesMessage":true})")));
+  EXPECT_CALL(*runner_, runJavascriptWithCallback(
+                            CallbackName("onIam"),
+                            json(R"({"clickUrl":"https://example.com","clickName":"buy","closesMessage":true})")));
   plugin_->onClickInAppMessage(FakeInAppClick({"https://example.com", "buy", true}));
 
   EXPECT_CALL(*runner_, runJavascriptWithCallback(CallbackName("onIam"),

@@ -9,7 +9,9 @@
 namespace pushwren::testing {
 
 // Registration objects that answer both setters, one of them, or neither.
-class RegistrationWithBoth : public CVRegistration, public CVOneSignalUserIdSetter, public CVOneSignalPrivacyConsentSetter {
+class RegistrationWithBoth : public CVRegistration,
+                             public CVOneSignalUserIdSetter,
+                             public CVOneSignalPrivacyConsentSetter {
  public:
   MOCK_METHOD(void, setOneSignalUserId, (const std::optional<std::string>&, const std::optional<std::string>&, bool),
               (override));

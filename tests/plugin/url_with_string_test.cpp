@@ -37,10 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://example.com/a%20b?q=%C3%A9", "https://example.com/a%20b?q=%C3%A9"},
         UrlCase{"https://example.com/page#section", "https://example.com/page#section"},
         UrlCase{"https://example.com/a b#frag ment", "https://example.com/a%20b#frag%20ment"},
-        UrlCase{"/news/today?id=7", "/news/today?id=7"},
-        UrlCase{"news/today", "news/today"},
-        UrlCase{"?only=query", "?only=query"},
-        UrlCase{"mailto:someone@example.com", "mailto:someone@example.com"},
+        UrlCase{"/news/today?id=7", "/news/today?id=7"}, UrlCase{"news/today", "news/today"},
+        UrlCase{"?only=query", "?only=query"}, UrlCase{"mailto:someone@example.com", "mailto:someone@example.com"},
         UrlCase{"https://example.com/\"quoted\"<tag>", "https://example.com/%22quoted%22%3Ctag%3E"},
         UrlCase{"https://example.com/tab\there", "https://example.com/tab%09here"},
         UrlCase{"https://example.com/[x]", "https://example.com/%5Bx%5D"},
@@ -49,22 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"//example.com/a b", "//example.com/a%20b"},
         // An authority that is not well-formed: letters in the port, a second "@", a path after
         // the authority that does not start with "/".
-        UrlCase{"https://h:80x/", std::nullopt},
-        UrlCase{"https://h:8 0/", std::nullopt},
-        UrlCase{"https://a@b@c/", std::nullopt},
-        UrlCase{"https://a b@c@d/", std::nullopt},
+        UrlCase{"https://h:80x/", std::nullopt}, UrlCase{"https://h:8 0/", std::nullopt},
+        UrlCase{"https://a@b@c/", std::nullopt}, UrlCase{"https://a b@c@d/", std::nullopt},
         UrlCase{"https://a:b:c/", std::nullopt},
         // Strings that stay unusable after encoding.
-        UrlCase{"", std::nullopt},
-        UrlCase{"https://example.com/100%", std::nullopt},
-        UrlCase{"https://example.com/%zz", std::nullopt},
-        UrlCase{"https://example.com/a#b#c", std::nullopt}));
+        UrlCase{"", std::nullopt}, UrlCase{"https://example.com/100%", std::nullopt},
+        UrlCase{"https://example.com/%zz", std::nullopt}, UrlCase{"https://example.com/a#b#c", std::nullopt}));
 
 TEST(UrlWithStringSet, IsMadeOnceAndHoldsExactlyTheQueryCharactersWithHashAndPercent) {
   const auto& set = OneSignalV5Utilities::myCharacterSet();
   EXPECT_EQ(&set, &OneSignalV5Utilities::myCharacterSet());
-  const std::string allowed =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?#%";
+  const std::string allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?#%";
   for (int c = 0; c < 256; ++c) {
     EXPECT_EQ(set(static_cast<char>(c)), allowed.find(static_cast<char>(c)) != std::string::npos) << c;
   }

@@ -46,7 +46,8 @@ class CommandArgumentsTest : public ::testing::TestWithParam<Command> {};
 
 TEST_P(CommandArgumentsTest, ReadsEveryOptionWithItsValue) {
   const auto& command = GetParam();
-  std::vector<std::string> args(command.start.begin(), command.start.begin() + (command.entry->operand.empty() ? 0 : 1));
+  std::vector<std::string> args(command.start.begin(),
+                                command.start.begin() + (command.entry->operand.empty() ? 0 : 1));
   for (const auto& option : command.entry->options) {
     const auto one = given(option);
     args.insert(args.end(), one.begin(), one.end());
@@ -114,16 +115,18 @@ TEST_P(CommandArgumentsTest, HelpNamesEveryOptionInItsUsageAndExplainsEach) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CommandArgumentsTest,
-    ::testing::Values(Command{"run", &kRunCommand, {"a.jsonl"}, "unknown option --frobnicate; only --expect TRACE may follow FILE"},
-                      Command{"serve", &kServeCommand, {}, "unknown option --frobnicate"},
-                      Command{"steps", &kStepsCommand, {}, "takes no arguments, not --frobnicate"},
-                      Command{"device",
-                              &kDeviceCommand,
-                              {"--playground", "9", "--id", "1", "--web", "web"},
-                              "unknown option --frobnicate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CommandArgumentsTest,
+                         ::testing::Values(Command{"run",
+                                                   &kRunCommand,
+                                                   {"a.jsonl"},
+                                                   "unknown option --frobnicate; only --expect TRACE may follow FILE"},
+                                           Command{"serve", &kServeCommand, {}, "unknown option --frobnicate"},
+                                           Command{"steps", &kStepsCommand, {}, "takes no arguments, not --frobnicate"},
+                                           Command{"device",
+                                                   &kDeviceCommand,
+                                                   {"--playground", "9", "--id", "1", "--web", "web"},
+                                                   "unknown option --frobnicate"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Refusal {
   const CommandEntry* entry;
@@ -140,14 +143,15 @@ TEST_P(CommandArgumentsRefuse, SayingWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandArgumentsRefuse,
-    ::testing::Values(Refusal{&kRunCommand, {}, "name the scenario file to run: pushwren-sim run FILE"},
-                      Refusal{&kRunCommand, {"--expect", "t"}, "unknown option --expect; the scenario file comes first"},
-                      Refusal{&kRunCommand, {"a", "b"}, "b is one argument too many; run takes one FILE"},
-                      Refusal{&kRunCommand, {"a", "--expect"}, "--expect needs the file of the expected trace: --expect TRACE"},
-                      Refusal{&kServeCommand, {"8080"}, "unknown option 8080"},
-                      Refusal{&kServeCommand, {"--port"}, "--port needs a value: --port N"},
-                      Refusal{&kDeviceCommand, {}, "needs --playground PORT, --id ID and --web DIR"},
-                      Refusal{&kDeviceCommand, {"--id", "1"}, "needs --playground PORT and --web DIR"}));
+    ::testing::Values(
+        Refusal{&kRunCommand, {}, "name the scenario file to run: pushwren-sim run FILE"},
+        Refusal{&kRunCommand, {"--expect", "t"}, "unknown option --expect; the scenario file comes first"},
+        Refusal{&kRunCommand, {"a", "b"}, "b is one argument too many; run takes one FILE"},
+        Refusal{&kRunCommand, {"a", "--expect"}, "--expect needs the file of the expected trace: --expect TRACE"},
+        Refusal{&kServeCommand, {"8080"}, "unknown option 8080"},
+        Refusal{&kServeCommand, {"--port"}, "--port needs a value: --port N"},
+        Refusal{&kDeviceCommand, {}, "needs --playground PORT, --id ID and --web DIR"},
+        Refusal{&kDeviceCommand, {"--id", "1"}, "needs --playground PORT and --web DIR"}));
 
 // Lines after the first of an option's help start where its first line does.
 TEST(CommandHelp, IndentsAnOptionsFurtherLinesUnderItsFirst) {

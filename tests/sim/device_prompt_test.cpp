@@ -25,7 +25,9 @@ std::string addTrigger(std::string_view key, std::string_view value) {
          std::string(key) + R"(","value":)" + std::string(value) + "}}";
 }
 
-std::string permission(std::string_view name) { return R"({"do":"sdk","set":{"permission":")" + std::string(name) + R"("}})"; }
+std::string permission(std::string_view name) {
+  return R"({"do":"sdk","set":{"permission":")" + std::string(name) + R"("}})";
+}
 
 class DeviceScreens : public DeviceTest {
  protected:
@@ -54,10 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ThePermission,
     ::testing::Values(
         PromptCase{"granted", {R"(["OneSignal.User.pushSubscription.optIn"])", R"(["return",false])"}, true, false},
-        PromptCase{"prompt",
-                   {R"(["OneSignal.User.pushSubscription.optIn"])", R"(["sdk.permissionPrompt"])", R"(["return",false])"},
-                   false,
-                   true},
+        PromptCase{
+            "prompt",
+            {R"(["OneSignal.User.pushSubscription.optIn"])", R"(["sdk.permissionPrompt"])", R"(["return",false])"},
+            false,
+            true},
         PromptCase{"denied", {R"(["OneSignal.User.pushSubscription.optIn"])", R"(["return",false])"}, false, false}),
     [](const auto& info) { return std::string(info.param.permission); });
 
@@ -88,7 +91,8 @@ class AnsweringThePrompt : public DeviceScreens, public ::testing::WithParamInte
 
 TEST_P(AnsweringThePrompt, SettlesThePermissionAndTellsTheObserverOfAnOptIn) {
   const auto& c = GetParam();
-  run(lines({R"({"do":"sdk","set":{"permission":"prompt","pushSubscription":{"token":"mine"}}})", std::string_view(kOptIn)}));
+  run(lines(
+      {R"({"do":"sdk","set":{"permission":"prompt","pushSubscription":{"token":"mine"}}})", std::string_view(kOptIn)}));
   EXPECT_EQ(run(c.allow ? R"({"do":"permission","allow":true})" : R"({"do":"permission","allow":false})"), c.traced);
   EXPECT_EQ(state().permission, c.permission);
   EXPECT_FALSE(state().permissionPromptOpen);
@@ -134,9 +138,10 @@ TEST_F(DeviceScreens, AMessageIsShownOnceAfterTheCallThatTriggeredIt) {
 
 TEST_F(DeviceScreens, MessagesShowInListOrderWhenTheirValuesAreEqualAsJson) {
   run(oneLine(kMessages));
-  EXPECT_THAT(run(R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/addTriggers","data":{"map":{"k":"v","n":1}}})"),
-              ElementsAre(HasSubstr("addTriggers"), R"(["sdk.inAppMessage.show","m2"])", R"(["sdk.inAppMessage.show","m1"])",
-                          R"(["return",false])"));
+  EXPECT_THAT(
+      run(R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/addTriggers","data":{"map":{"k":"v","n":1}}})"),
+      ElementsAre(HasSubstr("addTriggers"), R"(["sdk.inAppMessage.show","m2"])", R"(["sdk.inAppMessage.show","m1"])",
+                  R"(["return",false])"));
 }
 
 TEST_F(DeviceScreens, AValueOfAnotherKindDoesNotTrigger) {
@@ -148,8 +153,8 @@ TEST_F(DeviceScreens, AValueOfAnotherKindDoesNotTrigger) {
 TEST_F(DeviceScreens, NoMessageShowsWhilePausedAndOneShowsOnResuming) {
   run(lines({oneLine(kMessages), kPause}));
   EXPECT_THAT(run(addTrigger("k", "\"v\"")), ElementsAre(HasSubstr("addTrigger"), R"(["return",false])"));
-  EXPECT_THAT(run(kResume), ElementsAre(R"(["OneSignal.InAppMessages.paused",false])", R"(["sdk.inAppMessage.show","m1"])",
-                                        R"(["return",false])"));
+  EXPECT_THAT(run(kResume), ElementsAre(R"(["OneSignal.InAppMessages.paused",false])",
+                                        R"(["sdk.inAppMessage.show","m1"])", R"(["return",false])"));
 }
 
 TEST_F(DeviceScreens, AnSdkStepThatDefinesMessagesShowsThoseAlreadyTriggered) {
@@ -178,28 +183,32 @@ TEST_P(PressingAButton, ReachesThePagesHandlerThenClosesOrPrompts) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PressingAButton,
     ::testing::Values(
-        ButtonCase{"Closing",
-                   0,
-                   {R"(["runner.runJavascriptWithCallback","r1","h",{"clickUrl":"https://x.example/","clickName":"c","closesMessage":true}])",
-                    R"(["sdk.inAppMessage.dismiss","m1"])"},
-                   false,
-                   false},
-        ButtonCase{"NotClosing",
-                   1,
-                   {R"(["runner.runJavascriptWithCallback","r1","h",{"clickUrl":"","clickName":"","closesMessage":false}])"},
-                   true,
-                   false},
-        ButtonCase{"Prompting",
-                   2,
-                   {R"(["runner.runJavascriptWithCallback","r1","h",{"clickUrl":"","clickName":"","closesMessage":true}])",
-                    R"(["sdk.inAppMessage.dismiss","m1"])", R"(["sdk.permissionPrompt"])"},
-                   false,
-                   true}),
+        ButtonCase{
+            "Closing",
+            0,
+            {R"(["runner.runJavascriptWithCallback","r1","h",{"clickUrl":"https://x.example/","clickName":"c","closesMessage":true}])",
+             R"(["sdk.inAppMessage.dismiss","m1"])"},
+            false,
+            false},
+        ButtonCase{
+            "NotClosing",
+            1,
+            {R"(["runner.runJavascriptWithCallback","r1","h",{"clickUrl":"","clickName":"","closesMessage":false}])"},
+            true,
+            false},
+        ButtonCase{
+            "Prompting",
+            2,
+            {R"(["runner.runJavascriptWithCallback","r1","h",{"clickUrl":"","clickName":"","closesMessage":true}])",
+             R"(["sdk.inAppMessage.dismiss","m1"])", R"(["sdk.permissionPrompt"])"},
+            false,
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceScreens, APushPromptButtonWithPermissionGrantedOptsInWithoutACall) {
   run(lines({oneLine(kMessages), addTrigger("k", "\"v\"")}));
-  EXPECT_THAT(run(R"({"do":"inAppMessageButton","id":"m1","button":2})"), ElementsAre(R"(["sdk.inAppMessage.dismiss","m1"])"));
+  EXPECT_THAT(run(R"({"do":"inAppMessageButton","id":"m1","button":2})"),
+              ElementsAre(R"(["sdk.inAppMessage.dismiss","m1"])"));
   EXPECT_TRUE(state().subscription.optedIn);
 }
 
@@ -221,30 +230,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedStep{"NoPromptOpen", R"({"do":"permission","allow":true})", "no permission prompt is open"},
         RefusedStep{"AllowNotABoolean", R"({"do":"permission","allow":"yes"})", R"(field "allow" must be a boolean)"},
-        RefusedStep{"MessageNotShown", R"({"do":"inAppMessageButton","id":"m2","button":0})", R"(no in-app message "m2" is shown)"},
-        RefusedStep{"ButtonOutOfRange", R"({"do":"inAppMessageButton","id":"m1","button":3})", "has 3 buttons; there is no button 3"},
+        RefusedStep{"MessageNotShown", R"({"do":"inAppMessageButton","id":"m2","button":0})",
+                    R"(no in-app message "m2" is shown)"},
+        RefusedStep{"ButtonOutOfRange", R"({"do":"inAppMessageButton","id":"m1","button":3})",
+                    "has 3 buttons; there is no button 3"},
         RefusedStep{"NegativeButton", R"({"do":"inAppMessageButton","id":"m1","button":-1})", "there is no button -1"},
-        RefusedStep{"ButtonNotAnIndex", R"({"do":"inAppMessageButton","id":"m1","button":"Close"})", R"(field "button" must be an integer)"},
-        RefusedStep{"UnknownPermission", R"({"do":"sdk","set":{"permission":"maybe"}})", R"("granted", "prompt" or "denied")"},
-        RefusedStep{"MessagesNotAList", R"({"do":"sdk","set":{"inAppMessages":{}}})", "must be a list of in-app messages"},
+        RefusedStep{"ButtonNotAnIndex", R"({"do":"inAppMessageButton","id":"m1","button":"Close"})",
+                    R"(field "button" must be an integer)"},
+        RefusedStep{"UnknownPermission", R"({"do":"sdk","set":{"permission":"maybe"}})",
+                    R"("granted", "prompt" or "denied")"},
+        RefusedStep{"MessagesNotAList", R"({"do":"sdk","set":{"inAppMessages":{}}})",
+                    "must be a list of in-app messages"},
         RefusedStep{"MessageWithoutTrigger",
                     R"({"do":"sdk","set":{"inAppMessages":[{"id":"x","title":"t","body":"b","buttons":[]}]}})",
                     R"(in-app message 0: "x": field "trigger" must be)"},
-        RefusedStep{"TwoMessagesOneId",
-                    R"({"do":"sdk","set":{"inAppMessages":[{"id":"x","trigger":["a",1],"title":"t","body":"b","buttons":[]},{"id":"x","trigger":["a",1],"title":"t","body":"b","buttons":[]}]}})",
-                    R"(in-app message 1: the id "x" is taken)"},
-        RefusedStep{"AnUnknownPrompt",
-                    R"({"do":"sdk","set":{"inAppMessages":[{"id":"x","trigger":["a",1],"title":"t","body":"b","buttons":[{"text":"y","prompt":"mail"}]}]}})",
-                    R"(button 0: field "prompt" must be "push")"},
-        RefusedStep{"ABadMessageAfterGoodState",
-                    R"({"do":"sdk","set":{"permission":"denied","inAppMessages":[1]}})",
+        RefusedStep{
+            "TwoMessagesOneId",
+            R"({"do":"sdk","set":{"inAppMessages":[{"id":"x","trigger":["a",1],"title":"t","body":"b","buttons":[]},{"id":"x","trigger":["a",1],"title":"t","body":"b","buttons":[]}]}})",
+            R"(in-app message 1: the id "x" is taken)"},
+        RefusedStep{
+            "AnUnknownPrompt",
+            R"({"do":"sdk","set":{"inAppMessages":[{"id":"x","trigger":["a",1],"title":"t","body":"b","buttons":[{"text":"y","prompt":"mail"}]}]}})",
+            R"(button 0: field "prompt" must be "push")"},
+        RefusedStep{"ABadMessageAfterGoodState", R"({"do":"sdk","set":{"permission":"denied","inAppMessages":[1]}})",
                     "a message must be an object"},
         RefusedStep{"ATitleNotAString", R"({"do":"notificationClick","title":5})", R"(field "title" must be a string)"},
-        RefusedStep{"DataNotAMap", R"({"do":"notificationWillDisplay","additionalData":[1]})", R"(field "additionalData" must be an object)"}),
+        RefusedStep{"DataNotAMap", R"({"do":"notificationWillDisplay","additionalData":[1]})",
+                    R"(field "additionalData" must be an object)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceScreens, ABadConfigurationPropertyLeavesTheGoodOnesUnset) {
-  EXPECT_THAT(refusal(R"({"do":"config","set":{"oneSignalV5AppId":"new","colour":true}})"), HasSubstr("unknown host configuration"));
+  EXPECT_THAT(refusal(R"({"do":"config","set":{"oneSignalV5AppId":"new","colour":true}})"),
+              HasSubstr("unknown host configuration"));
   EXPECT_EQ(sim_.host().config().oneSignalV5AppId(), "app-1");
 }
 
@@ -263,7 +280,8 @@ TEST_F(DeviceScreens, TheSystemListsANotificationAndSetsTheBadge) {
   EXPECT_THAT(run(R"({"do":"badge","type":"SetTo","count":3})"), ElementsAre(R"(["system.badge",3])"));
   EXPECT_THAT(run(R"({"do":"badge","type":"Increase","count":2})"), ElementsAre(R"(["system.badge",5])"));
   EXPECT_THAT(run(R"({"do":"badge","type":"Increase","count":-9})"), ElementsAre(R"(["system.badge",0])"));
-  EXPECT_THAT(refusal(R"({"do":"badge","type":"Clear","count":1})"), HasSubstr(R"(field "type" must be "SetTo" or "Increase")"));
+  EXPECT_THAT(refusal(R"({"do":"badge","type":"Clear","count":1})"),
+              HasSubstr(R"(field "type" must be "SetTo" or "Increase")"));
   EXPECT_EQ(sim_.host().application().applicationIconBadgeNumber(), 0);
 }
 

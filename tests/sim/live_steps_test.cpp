@@ -80,14 +80,17 @@ TEST(LiveSteps, GiveTheTraceThatRunGivesForTheSameSteps) {
 
 TEST(LiveSteps, AnswerTheLinesOfEachStep) {
   Simulation sim;
-  const auto answer = applyAndWait(sim, R"([{"do":"config","set":{"oneSignalV5Enabled":true}},{"do":"launch"},{"do":"bridge","runner":"r","url":"corvane://onesignal/register"}])");
+  const auto answer = applyAndWait(
+      sim,
+      R"([{"do":"config","set":{"oneSignalV5Enabled":true}},{"do":"launch"},{"do":"bridge","runner":"r","url":"corvane://onesignal/register"}])");
   ASSERT_EQ(answer.status, 200u) << answer.body;
   const auto& steps = answer.body.at("steps").as_array();
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_TRUE(steps[0].as_array().empty());
   ASSERT_FALSE(steps[1].as_array().empty()) << "the launch answered no lines";
   EXPECT_EQ(texts(steps[1]).front(), R"(["OneSignal.setConsentRequired",false])");
-  EXPECT_EQ(texts(steps[2]), (std::vector<std::string>{R"(["OneSignal.User.pushSubscription.optIn"])", R"(["return",false])"}));
+  EXPECT_EQ(texts(steps[2]),
+            (std::vector<std::string>{R"(["OneSignal.User.pushSubscription.optIn"])", R"(["return",false])"}));
   EXPECT_EQ(answer.body.at("trace").as_array().size(), steps[1].as_array().size() + 2);
 }
 
@@ -106,7 +109,8 @@ TEST(LiveSteps, RefuseATextThatIsNoStepsWithTheReason) {
   Simulation sim;
   const auto answer = applyAndWait(sim, R"({"do":"explode"})");
   EXPECT_EQ(answer.status, 400u);
-  EXPECT_THAT(std::string(answer.body.at("error").as_string()), HasSubstr(R"(unknown step "explode"; the steps are: )"));
+  EXPECT_THAT(std::string(answer.body.at("error").as_string()),
+              HasSubstr(R"(unknown step "explode"; the steps are: )"));
   EXPECT_EQ(sim.trace().size(), 1u);
 }
 

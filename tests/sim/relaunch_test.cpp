@@ -36,16 +36,15 @@ class Relaunch : public DeviceTest {
 
 TEST_F(Relaunch, LoadsThePluginsCodeAgainAndLaunchesWithTheOptions) {
   launchDevice();
-  EXPECT_THAT(run(R"({"do":"relaunch","options":{"k":"v"}})"),
-              ElementsAre(R"(["CVRegisterModule","CVPushwren"])", R"(["OneSignal.setConsentRequired",false])",
-                          R"(["OneSignal.initialize","app-1",{"k":"v"}])",
-                          R"(["OneSignal.Notifications.addClickListener"])",
-                          R"(["OneSignal.Notifications.addForegroundLifecycleListener"])",
-                          R"(["OneSignal.User.pushSubscription.addObserver"])",
-                          R"(["OneSignal.InAppMessages.addClickListener"])",
-                          R"(["registration.setOneSignalUserId",null,null,false])",
-                          R"(["registration.setOneSignalRequiresPrivacyConsent",false])",
-                          R"(["NotificationCenter.addObserver"])"));
+  EXPECT_THAT(
+      run(R"({"do":"relaunch","options":{"k":"v"}})"),
+      ElementsAre(
+          R"(["CVRegisterModule","CVPushwren"])", R"(["OneSignal.setConsentRequired",false])",
+          R"(["OneSignal.initialize","app-1",{"k":"v"}])", R"(["OneSignal.Notifications.addClickListener"])",
+          R"(["OneSignal.Notifications.addForegroundLifecycleListener"])",
+          R"(["OneSignal.User.pushSubscription.addObserver"])", R"(["OneSignal.InAppMessages.addClickListener"])",
+          R"(["registration.setOneSignalUserId",null,null,false])",
+          R"(["registration.setOneSignalRequiresPrivacyConsent",false])", R"(["NotificationCenter.addObserver"])"));
 }
 
 // Each case: steps in the first process (after launchDevice), steps after the relaunch, and the
@@ -89,14 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                        {R"({"do":"appDelegate","registration":["setOneSignalRequiresPrivacyConsent"]})"},
                        {R"({"do":"subscriptionChanged","current":{"id":"s"}})"},
                        {R"(["registration.setOneSignalRequiresPrivacyConsent",false])"}},
-        AcrossRelaunch{"TheConfigurationAndTheServersAnswers",
-                       {},
-                       {kShowScreen},
-                       {R"(["runner.presentViewController","r1","CVPushwrenSubscriptionsController",true])",
-                        R"(["ui.hidden","CVPushwrenSubscriptionsTableViewController",true])",
-                        R"(["http.get","http://{server}/t.json"])", R"(["return",false])",
-                        R"(["ui.table",[{"title":"S","rows":[{"label":"A","on":false,"tag":0}]}]])",
-                        R"(["ui.spinner",false])", R"(["ui.hidden","CVPushwrenSubscriptionsTableViewController",false])"}},
+        AcrossRelaunch{
+            "TheConfigurationAndTheServersAnswers",
+            {},
+            {kShowScreen},
+            {R"(["runner.presentViewController","r1","CVPushwrenSubscriptionsController",true])",
+             R"(["ui.hidden","CVPushwrenSubscriptionsTableViewController",true])",
+             R"(["http.get","http://{server}/t.json"])", R"(["return",false])",
+             R"(["ui.table",[{"title":"S","rows":[{"label":"A","on":false,"tag":0}]}]])", R"(["ui.spinner",false])",
+             R"(["ui.hidden","CVPushwrenSubscriptionsTableViewController",false])"}},
         AcrossRelaunch{"WhichMessagesWereShown",
                        {kMessageOnTrigger, kAddTrigger},
                        {kAddTrigger},
@@ -106,25 +106,28 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Lost, AcrossARelaunch,
     ::testing::Values(
-        AcrossRelaunch{"ARunnersShapeSinceItsIdIsMadeAnew",
-                       {R"({"do":"runner","id":"r1","runCorvaneInfo":false})"},
-                       {R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/info","data":{"callback":"cb"}})"},
-                       {R"(["runner.runCorvaneInfoWithCallback","r1","cb",{"requiresUserPrivacyConsent":false,"legacy":false,"subscription":{"optedIn":false}}])",
-                        R"(["return",false])"}},
-        AcrossRelaunch{"ThePluginsInAppHandler",
-                       {R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/setInAppMessageClickHandler","data":{"handler":"h"}})"},
-                       {R"({"do":"inAppMessageClick","url":"x"})"},
-                       {}},
+        AcrossRelaunch{
+            "ARunnersShapeSinceItsIdIsMadeAnew",
+            {R"({"do":"runner","id":"r1","runCorvaneInfo":false})"},
+            {R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/info","data":{"callback":"cb"}})"},
+            {R"(["runner.runCorvaneInfoWithCallback","r1","cb",{"requiresUserPrivacyConsent":false,"legacy":false,"subscription":{"optedIn":false}}])",
+             R"(["return",false])"}},
+        AcrossRelaunch{
+            "ThePluginsInAppHandler",
+            {R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/setInAppMessageClickHandler","data":{"handler":"h"}})"},
+            {R"({"do":"inAppMessageClick","url":"x"})"},
+            {}},
         AcrossRelaunch{"TheReadyWebView",
                        {R"({"do":"navigationFinished","runner":"r1"})"},
                        {R"({"do":"notificationClick","additionalData":{"a":1}})"},
                        {}},
-        AcrossRelaunch{"EveryListenerObserverAndNotificationCentreObserver",
-                       {R"({"do":"config","set":{"oneSignalV5Enabled":false}})"},
-                       {R"({"do":"notificationClick","additionalData":{"a":1}})", R"({"do":"notificationWillDisplay"})",
-                        R"({"do":"inAppMessageClick","url":"x"})", R"({"do":"subscriptionChanged","current":{"id":"s"}})",
-                        R"({"do":"trackingStatus","object":true})"},
-                       {}},
+        AcrossRelaunch{
+            "EveryListenerObserverAndNotificationCentreObserver",
+            {R"({"do":"config","set":{"oneSignalV5Enabled":false}})"},
+            {R"({"do":"notificationClick","additionalData":{"a":1}})", R"({"do":"notificationWillDisplay"})",
+             R"({"do":"inAppMessageClick","url":"x"})", R"({"do":"subscriptionChanged","current":{"id":"s"}})",
+             R"({"do":"trackingStatus","object":true})"},
+            {}},
         AcrossRelaunch{"ADownloadInFlight",
                        {R"({"do":"serve","path":"/t.json","hold":true})", kShowScreen},
                        {R"({"do":"release","path":"/t.json"})"},
@@ -146,7 +149,8 @@ TEST_F(Relaunch, TheScreensAndMessagesShownAreGoneAndTheBadgeStays) {
              R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/badge/set","data":{"count":3}})"}));
   run(kRelaunch);
   EXPECT_THAT(refusal(R"({"do":"tap","button":"close"})"), HasSubstr("no subscriptions screen is shown"));
-  EXPECT_THAT(refusal(R"({"do":"inAppMessageButton","id":"m1","button":0})"), HasSubstr("no in-app message \"m1\" is shown"));
+  EXPECT_THAT(refusal(R"({"do":"inAppMessageButton","id":"m1","button":0})"),
+              HasSubstr("no in-app message \"m1\" is shown"));
   EXPECT_EQ(sim_.host().application().applicationIconBadgeNumber(), 3);
 }
 
@@ -186,24 +190,27 @@ TEST_P(OpenedFromATap, IsHeldUntilTheFirstNavigationAndDeliveredOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenedFromATap,
     ::testing::Values(
-        ColdStartTap{"WithCustomData",
-                     R"({"do":"relaunch","notification":{"story":7}})",
-                     {R"(["runner.runJavascriptWithCallback","web",["corvane_onesignal_push_opened","tavio_onesignal_push_opened"],{"story":7}])",
-                      R"(["runner.triggerEvent","web","_tavio_onesignal_push_opened",{"story":7}])"}},
+        ColdStartTap{
+            "WithCustomData",
+            R"({"do":"relaunch","notification":{"story":7}})",
+            {R"(["runner.runJavascriptWithCallback","web",["corvane_onesignal_push_opened","tavio_onesignal_push_opened"],{"story":7}])",
+             R"(["runner.triggerEvent","web","_tavio_onesignal_push_opened",{"story":7}])"}},
         ColdStartTap{"WithAUrl",
                      R"({"do":"relaunch","notification":{"u":"https://example.com/a b"}})",
                      {R"(["runner.handleJsNavigationUrl","web","https://example.com/a%20b"])"}},
-        ColdStartTap{"WithAnEmptyMap",
-                     R"({"do":"relaunch","notification":{}})",
-                     {R"(["runner.runJavascriptWithCallback","web",["corvane_onesignal_push_opened","tavio_onesignal_push_opened"],{}])",
-                      R"(["runner.triggerEvent","web","_tavio_onesignal_push_opened",{}])"}},
+        ColdStartTap{
+            "WithAnEmptyMap",
+            R"({"do":"relaunch","notification":{}})",
+            {R"(["runner.runJavascriptWithCallback","web",["corvane_onesignal_push_opened","tavio_onesignal_push_opened"],{}])",
+             R"(["runner.triggerEvent","web","_tavio_onesignal_push_opened",{}])"}},
         ColdStartTap{"WithNone", R"({"do":"relaunch","notification":null})", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Relaunch, ATapOpeningAnAppWhosePluginIsOffReachesNoOne) {
   launchDevice();
   run(R"({"do":"config","set":{"oneSignalV5Enabled":false}})");
-  EXPECT_THAT(run(R"({"do":"relaunch","notification":{"story":7}})"), ElementsAre(R"(["CVRegisterModule","CVPushwren"])"));
+  EXPECT_THAT(run(R"({"do":"relaunch","notification":{"story":7}})"),
+              ElementsAre(R"(["CVRegisterModule","CVPushwren"])"));
   EXPECT_THAT(run(R"({"do":"navigationFinished","runner":"web"})"), IsEmpty());
 }
 
@@ -229,13 +236,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ASecondLaunch,
 
 TEST_F(Relaunch, AMalformedRelaunchChangesNothing) {
   launchDevice();
-  run(lines({R"({"do":"navigationFinished","runner":"r1"})",
-             R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/setInAppMessageClickHandler","data":{"handler":"h"}})"}));
-  EXPECT_THAT(refusal(R"({"do":"relaunch","notification":[1]})"), HasSubstr(R"(field "notification" must be an object)"));
+  run(lines(
+      {R"({"do":"navigationFinished","runner":"r1"})",
+       R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/setInAppMessageClickHandler","data":{"handler":"h"}})"}));
+  EXPECT_THAT(refusal(R"({"do":"relaunch","notification":[1]})"),
+              HasSubstr(R"(field "notification" must be an object)"));
   EXPECT_THAT(refusal(R"({"do":"relaunch","options":"x"})"), HasSubstr(R"(field "options" must be an object)"));
   // Still the first process: its plugin keeps the handler and the ready web view.
   EXPECT_THAT(run(R"({"do":"inAppMessageClick","url":"x"})"), ElementsAre(HasSubstr(R"("r1","h")")));
-  EXPECT_THAT(run(R"({"do":"notificationClick","additionalData":{"a":1}})"), ElementsAre(HasSubstr("push_opened"), HasSubstr("triggerEvent")));
+  EXPECT_THAT(run(R"({"do":"notificationClick","additionalData":{"a":1}})"),
+              ElementsAre(HasSubstr("push_opened"), HasSubstr("triggerEvent")));
 }
 
 }  // namespace

@@ -20,14 +20,16 @@ class ScenarioFiles : public ::testing::Test {
   std::string write(const std::string& name, const std::string& text) { return folder_.write(name, text).string(); }
   Outcome run(const std::string& scenario, std::optional<std::string> expect = std::nullopt) {
     std::ostringstream out, err;
-    const auto result = runScenarioFile(write("s.jsonl", scenario), expect ? std::optional(write("s.trace", *expect)) : std::nullopt, out, err);
+    const auto result = runScenarioFile(write("s.jsonl", scenario),
+                                        expect ? std::optional(write("s.trace", *expect)) : std::nullopt, out, err);
     return {result, out.str(), err.str()};
   }
 
   testing::TempFolder folder_;
 };
 
-constexpr const char* kEnabled = R"({"do":"config","set":{"oneSignalV5Enabled":true,"oneSignalV5AppId":"a"}})" "\n";
+constexpr const char* kEnabled = R"({"do":"config","set":{"oneSignalV5Enabled":true,"oneSignalV5AppId":"a"}})"
+                                 "\n";
 
 struct MalformedCase {
   const char* name;
@@ -48,19 +50,22 @@ TEST_P(MalformedScenario, ExitsTwoNamingTheLineAndRunsNothingFurther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedScenario,
-    ::testing::Values(MalformedCase{"NotJson", "{do: launch}", "not JSON"},
-                      MalformedCase{"NotAnObject", "[1,2]", "must be a JSON object"},
-                      MalformedCase{"NoStepName", R"({"launch":true})", R"(field "do" must be a string)"},
-                      MalformedCase{"UnknownStep", R"({"do":"explode"})", R"(unknown step "explode")"},
-                      MalformedCase{"WrongKindOfField", R"({"do":"bridge","runner":"r1","url":5})", R"(field "url" must be a string)"},
-                      MalformedCase{"WrongKindOfConfig", R"({"do":"config","set":{"oneSignalV5Enabled":"yes"}})",
-                                    R"(field "oneSignalV5Enabled" must be a boolean)"},
-                      MalformedCase{"UnknownConfig", R"({"do":"config","set":{"colour":true}})", "unknown host configuration"},
-                      MalformedCase{"BadRegistration", R"({"do":"appDelegate","registration":["fly"]})", "unknown registration setter"},
-                      MalformedCase{"AMisspeltField", R"({"do":"notificationClick","titel":"x"})",
-                                    R"(step "notificationClick" has no field "titel"; its fields are: additionalData, title, body)"},
-                      MalformedCase{"ADoGivenTwice", R"({"do":"redraw","do":"launch"})", R"(the key "do" is given twice)"},
-                      MalformedCase{"BadOptions", R"({"do":"launch","options":[]})", R"(field "options" must be an object)"}),
+    ::testing::Values(
+        MalformedCase{"NotJson", "{do: launch}", "not JSON"},
+        MalformedCase{"NotAnObject", "[1,2]", "must be a JSON object"},
+        MalformedCase{"NoStepName", R"({"launch":true})", R"(field "do" must be a string)"},
+        MalformedCase{"UnknownStep", R"({"do":"explode"})", R"(unknown step "explode")"},
+        MalformedCase{"WrongKindOfField", R"({"do":"bridge","runner":"r1","url":5})",
+                      R"(field "url" must be a string)"},
+        MalformedCase{"WrongKindOfConfig", R"({"do":"config","set":{"oneSignalV5Enabled":"yes"}})",
+                      R"(field "oneSignalV5Enabled" must be a boolean)"},
+        MalformedCase{"UnknownConfig", R"({"do":"config","set":{"colour":true}})", "unknown host configuration"},
+        MalformedCase{"BadRegistration", R"({"do":"appDelegate","registration":["fly"]})",
+                      "unknown registration setter"},
+        MalformedCase{"AMisspeltField", R"({"do":"notificationClick","titel":"x"})",
+                      R"(step "notificationClick" has no field "titel"; its fields are: additionalData, title, body)"},
+        MalformedCase{"ADoGivenTwice", R"({"do":"redraw","do":"launch"})", R"(the key "do" is given twice)"},
+        MalformedCase{"BadOptions", R"({"do":"launch","options":[]})", R"(field "options" must be an object)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScenarioFiles, PrintsTheTraceAndMatchesItsExpectation) {
@@ -70,7 +75,12 @@ TEST_F(ScenarioFiles, PrintsTheTraceAndMatchesItsExpectation) {
   EXPECT_EQ(plain.out.rfind(R"(["CVRegisterModule","CVPushwren"])", 0), 0u) << plain.out;
 
   EXPECT_EQ(run(scenario, plain.out).result, kRunMatched);
-  const auto mismatch = run(scenario, R"(["CVRegisterModule","CVPushwren"])" "\n" R"("...")" "\n" R"(["nope"])" "\n");
+  const auto mismatch = run(scenario, R"(["CVRegisterModule","CVPushwren"])"
+                                      "\n"
+                                      R"("...")"
+                                      "\n"
+                                      R"(["nope"])"
+                                      "\n");
   EXPECT_EQ(mismatch.result, kRunMismatch);
   EXPECT_NE(mismatch.err.find("expected line"), std::string::npos);
 }

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
-#include <sstream>
 
 #include "sim/scenario/scenario_reader.h"
 
@@ -17,11 +17,32 @@ using ::testing::HasSubstr;
 // The table holds exactly the steps the scenario format documents, each once: a step added
 // without documentation, or one dropped, fails here.
 TEST(StepTable, ListsEveryDocumentedStepOnceWithItsFieldsAndADescription) {
-  const std::multiset<std::string> documented{
-      "config", "sdk", "appDelegate", "runner", "releaseRunner", "launch", "runnerDidLoad", "runnerWillAppear",
-      "bridge", "navigationFinished", "trackingStatus", "notificationClick", "notificationWillDisplay",
-      "inAppMessageClick", "subscriptionChanged", "serve", "release", "tap", "tapAlert", "switch", "redraw",
-      "relaunch", "permission", "inAppMessageButton", "notificationListed", "badge"};
+  const std::multiset<std::string> documented{"config",
+                                              "sdk",
+                                              "appDelegate",
+                                              "runner",
+                                              "releaseRunner",
+                                              "launch",
+                                              "runnerDidLoad",
+                                              "runnerWillAppear",
+                                              "bridge",
+                                              "navigationFinished",
+                                              "trackingStatus",
+                                              "notificationClick",
+                                              "notificationWillDisplay",
+                                              "inAppMessageClick",
+                                              "subscriptionChanged",
+                                              "serve",
+                                              "release",
+                                              "tap",
+                                              "tapAlert",
+                                              "switch",
+                                              "redraw",
+                                              "relaunch",
+                                              "permission",
+                                              "inAppMessageButton",
+                                              "notificationListed",
+                                              "badge"};
   std::multiset<std::string> names;
   for (const auto& step : stepsAsJson()) {
     const auto& entry = step.as_object();
@@ -88,14 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
         StepsText{"NotJson", "{do: launch}", {}, "not JSON"},
         StepsText{"ACommentAndOneStep", "# why this step\n{\"do\":\"launch\"}\n", {"launch"}},
         StepsText{"ACommentAndOneLineThatIsNotJson", "# why this step\n{do}\n", {}, "not JSON"},
-        StepsText{"AFieldTheStepDoesNotHave", R"({"do":"notificationClick","titel":"x"})", {},
+        StepsText{"AFieldTheStepDoesNotHave",
+                  R"({"do":"notificationClick","titel":"x"})",
+                  {},
                   R"(step "notificationClick" has no field "titel"; its fields are: additionalData, title, body)"},
-        StepsText{"AFieldOfAStepWithoutFields", R"({"do":"redraw","row":1})", {}, R"(has no field "row"; it takes none)"},
-        StepsText{"AnArrayWithAMisspeltField", R"([{"do":"launch"},{"do":"launch","option":{}}])", {},
+        StepsText{
+            "AFieldOfAStepWithoutFields", R"({"do":"redraw","row":1})", {}, R"(has no field "row"; it takes none)"},
+        StepsText{"AnArrayWithAMisspeltField",
+                  R"([{"do":"launch"},{"do":"launch","option":{}}])",
+                  {},
                   R"(step 2: step "launch" has no field "option")"},
         StepsText{"ADoGivenTwice", R"({"do":"launch","do":"redraw"})", {}, R"(the key "do" is given twice)"},
-        StepsText{"ANestedKeyGivenTwice", R"({"do":"sdk","set":{"tags":{},"tags":null}})", {}, R"(the key "tags" is given twice)"},
-        StepsText{"JsonLinesWithADoGivenTwice", "{\"do\":\"launch\"}\n{\"do\":\"launch\",\"do\":\"redraw\"}\n", {},
+        StepsText{"ANestedKeyGivenTwice",
+                  R"({"do":"sdk","set":{"tags":{},"tags":null}})",
+                  {},
+                  R"(the key "tags" is given twice)"},
+        StepsText{"JsonLinesWithADoGivenTwice",
+                  "{\"do\":\"launch\"}\n{\"do\":\"launch\",\"do\":\"redraw\"}\n",
+                  {},
                   R"(line 2: the key "do" is given twice)"},
         StepsText{"Nothing", "  \n# only a comment\n", {}, "no step given"},
         StepsText{"NotAStep", "42", {}, "a step must be a JSON object"}),

@@ -30,17 +30,13 @@ TEST_P(SameTraceValue, ComparesAsJsonValues) {
 INSTANTIATE_TEST_SUITE_P(Table, SameTraceValue,
                          ::testing::Values(SameCase{R"({"a":1,"b":2})", R"({"b":2,"a":1})", true},
                                            SameCase{R"({"a":1})", R"({"a":1,"b":2})", false},
-                                           SameCase{"[1,2]", "[2,1]", false},
-                                           SameCase{"1", "true", false},
-                                           SameCase{"0", "false", false},
-                                           SameCase{"1", "1.0", true},
+                                           SameCase{"[1,2]", "[2,1]", false}, SameCase{"1", "true", false},
+                                           SameCase{"0", "false", false}, SameCase{"1", "1.0", true},
                                            SameCase{"-3", "18446744073709551613", false},
-                                           SameCase{"null", "null", true},
-                                           SameCase{"null", "\"\"", false},
+                                           SameCase{"null", "null", true}, SameCase{"null", "\"\"", false},
                                            SameCase{R"("An error occurred retrieving x: *")",
                                                     R"("An error occurred retrieving x: Connection refused")", true},
-                                           SameCase{R"("abc*")", R"("ab")", false},
-                                           SameCase{R"("*")", R"("")", true},
+                                           SameCase{R"("abc*")", R"("ab")", false}, SameCase{R"("*")", R"("")", true},
                                            SameCase{R"("abc")", R"("abc*")", false}));
 
 TEST(CompareTraces, FindsTheFirstDifferenceWithItsLineNumbers) {

@@ -50,9 +50,8 @@ TEST(ResourceBundle, ThePluginsOwnWinsOverTheMainBundles) {
     const testing::TempFolder plugin, main;
     if (c.inPlugin) fs::create_directory(plugin.path() / kResourceBundleName);
     if (c.inMain) fs::create_directory(main.path() / kResourceBundleName);
-    const auto bundle =
-        resourceBundleIn(NSBundle::bundleWithURL(plugin.path()), NSBundle::bundleWithURL(main.path()));
-    const std::string found = !bundle                                                    ? "none"
+    const auto bundle = resourceBundleIn(NSBundle::bundleWithURL(plugin.path()), NSBundle::bundleWithURL(main.path()));
+    const std::string found = !bundle                                                      ? "none"
                               : bundle->bundleURL() == plugin.path() / kResourceBundleName ? "plugin"
                               : bundle->bundleURL() == main.path() / kResourceBundleName   ? "main"
                                                                                            : "elsewhere";

@@ -42,8 +42,12 @@ std::string encoded(std::basic_string_view<Char> text, bool bigEndian, bool with
   }
   return bytes;
 }
-std::string utf16(std::u16string_view text, bool bigEndian, bool withMark = false) { return encoded(text, bigEndian, withMark); }
-std::string utf32(std::u32string_view text, bool bigEndian, bool withMark = false) { return encoded(text, bigEndian, withMark); }
+std::string utf16(std::u16string_view text, bool bigEndian, bool withMark = false) {
+  return encoded(text, bigEndian, withMark);
+}
+std::string utf32(std::u32string_view text, bool bigEndian, bool withMark = false) {
+  return encoded(text, bigEndian, withMark);
+}
 
 struct ReadCase {
   const char* what;
@@ -78,8 +82,8 @@ TEST(ModelWithJSONData, ReadsWhatItCanAndRefusesWhatIsNotADocument) {
       {"item entries that are not objects skipped",
        R"({"sections": [{"name": "S", "items": [1, "x", null, [], {"identifier": "a", "name": "A"}, false]}]})",
        "S{a/A}"},
-      {"missing names and identifiers", R"({"sections": [{"name": "S", "items": [{}, {"identifier": "a"}, {"name": "N"}]}]})",
-       "S{~/~, a/~, ~/N}"},
+      {"missing names and identifiers",
+       R"({"sections": [{"name": "S", "items": [{}, {"identifier": "a"}, {"name": "N"}]}]})", "S{~/~, a/~, ~/N}"},
       {"names and identifiers that are not strings count as absent",
        R"({"sections": [{"name": 7, "items": [{"identifier": 5, "name": null}, {"identifier": ["a"], "name": {"n": 1}},
                                               {"identifier": true, "name": 1.5}]}]})",
@@ -89,21 +93,23 @@ TEST(ModelWithJSONData, ReadsWhatItCanAndRefusesWhatIsNotADocument) {
        R"({"sections": [{"name": "S", "items": [{"identifier": "z", "name": "1"}, {"identifier": "a", "name": "2"},
                                                {"identifier": "z", "name": "3"}]}, {"name": "S"}]})",
        "S{z/1, a/2, z/3} | S{}"},
-      {"unknown keys ignored", R"({"version": 2, "sections": [{"name": "S", "colour": "red", "items": [{"identifier": "a", "extra": {}}]}]})",
+      {"unknown keys ignored",
+       R"({"version": 2, "sections": [{"name": "S", "colour": "red", "items": [{"identifier": "a", "extra": {}}]}]})",
        "S{a/~}"},
       {"a key given twice: the last one counts",
        R"({"sections": [{"name": "Old"}], "sections": [{"name": "A", "items": [{"identifier": "x"}], "name": 5,
            "items": [{"identifier": "a", "name": "Aye", "identifier": "b"}]}, {"name": "B", "name": "C"}]})",
        "~{b/Aye} | C{}"},
-      {"a key given twice whose last value is of the wrong kind", R"({"sections": [{"name": "A"}], "sections": 1})", ""},
+      {"a key given twice whose last value is of the wrong kind", R"({"sections": [{"name": "A"}], "sections": 1})",
+       ""},
       {"look-alikes in nested values ignored",
        R"({"extra": {"sections": [{"name": "X"}]}, "sections": [{"name": "S", "meta": {"items": [{"identifier": "m"}]},
            "items": [{"identifier": "a", "more": {"identifier": "z", "name": "Z"}}, [{"identifier": "n"}]]}, [{"name": "N"}]]})",
        "S{a/~}"},
-      {"nested 512 deep", R"({"sections": [{"name": "S", "x": )" + std::string(509, '[') + std::string(509, ']') + "}]}",
-       "S{}"},
-      {"nested past 512", R"({"sections": [{"name": "S", "x": )" + std::string(510, '[') + std::string(510, ']') + "}]}",
-       "none"},
+      {"nested 512 deep",
+       R"({"sections": [{"name": "S", "x": )" + std::string(509, '[') + std::string(509, ']') + "}]}", "S{}"},
+      {"nested past 512",
+       R"({"sections": [{"name": "S", "x": )" + std::string(510, '[') + std::string(510, ']') + "}]}", "none"},
       {"surrounding white space", " \r\n\t{\"sections\": [{\"name\": \"S\"}]} \n", "S{}"},
       {"UTF-8 with a byte order mark", "\xEF\xBB\xBF{\"sections\": [{\"name\": \"Caf\xC3\xA9\"}]}", "Caf\xC3\xA9{}"},
       {"escaped characters", R"({"sections": [{"name": "\u00e9\ud83c\udfb5\n"}]})", "\xC3\xA9\xF0\x9F\x8E\xB5\n{}"},

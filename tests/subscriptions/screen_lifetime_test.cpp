@@ -38,7 +38,8 @@ class Owner final : public CVPushwrenScreenOwner {
   std::shared_ptr<DataTaskGroup> screenDownloads() const override { return downloads; }
 
   static std::shared_ptr<NSBundle> bundle() {
-    return NSBundle::bundleWithURL(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "OneSignalV5Resources.bundle");
+    return NSBundle::bundleWithURL(std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                   "OneSignalV5Resources.bundle");
   }
   std::shared_ptr<DataTaskGroup> downloads = std::make_shared<DataTaskGroup>();
 };

@@ -43,7 +43,9 @@ class OuterScreen : public UIViewController {
   std::shared_ptr<UIActivityIndicatorView> spinner;
 
  protected:
-  void viewDidLoad() override { events.push_back(std::string("outer viewDidLoad, spinner ") + (spinner ? "connected" : "missing")); }
+  void viewDidLoad() override {
+    events.push_back(std::string("outer viewDidLoad, spinner ") + (spinner ? "connected" : "missing"));
+  }
 };
 
 class Presenter : public UIViewController {
@@ -91,7 +93,8 @@ TEST_F(Storyboards, PresentingLoadsTheSceneEmbedsFirstThenTheScreensOwnViewDidLo
   EXPECT_EQ(screen->childViewControllers()[0]->className(), "TestEmbeddedScreen");
   EXPECT_TRUE(screen->spinner->isAnimating());
 
-  const auto button = screen->view()->findView<UIButton>([](const UIButton& b) { return b.accessibilityIdentifier() == "go"; });
+  const auto button =
+      screen->view()->findView<UIButton>([](const UIButton& b) { return b.accessibilityIdentifier() == "go"; });
   ASSERT_TRUE(button);
   button->sendActionsForControlEvents(UIControlEventTouchUpInside);
   EXPECT_EQ(events.back(), "pressed Go");

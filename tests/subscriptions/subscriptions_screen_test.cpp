@@ -6,10 +6,10 @@
 #include <boost/json/serialize.hpp>
 
 #include "pushwren/platform/bundle.h"
+#include "pushwren/subscriptions/show_tags_ui.h"
 #include "sim/scenario/scenario_reader.h"
 #include "sim/scenario/simulation.h"
 #include "sim/scenario/trace_compare.h"
-#include "pushwren/subscriptions/show_tags_ui.h"
 #include "tests/support/temp_folder.h"
 
 namespace pushwren {
@@ -92,9 +92,12 @@ TEST_F(SubscriptionsScreen, EachOutcomeOfTheDownloadIsShownOrReported) {
       {"an empty object", {serve(R"("body": "{}")")}, {R"(["ui.table", []])", kSpinnerStops, kTableRevealed}},
       {"a top-level array", {serve(R"("body": "[1, 2]")")}, {R"(["ui.table", []])", kSpinnerStops, kTableRevealed}},
       {"no content", {serve(R"("status": 204)")}, failure("Got status 204 when retrieving http://{server}/m.json")},
-      {"not modified", {serve(R"("status": 304, "body": "{}")")},
+      {"not modified",
+       {serve(R"("status": 304, "body": "{}")")},
        failure("Got status 304 when retrieving http://{server}/m.json")},
-      {"created", {serve(R"("status": 201, "body": "{}")")}, failure("Got status 201 when retrieving http://{server}/m.json")},
+      {"created",
+       {serve(R"("status": 201, "body": "{}")")},
+       failure("Got status 201 when retrieving http://{server}/m.json")},
       {"not found", {serve(R"("status": 404)")}, failure("Got status 404 when retrieving http://{server}/m.json")},
       {"an empty body", {serve(R"("body": "")")}, failure("Invalid JSON from http://{server}/m.json")},
       {"invalid JSON", {serve(R"("body": "{\"sections\": [")")}, failure("Invalid JSON from http://{server}/m.json")},
@@ -103,7 +106,8 @@ TEST_F(SubscriptionsScreen, EachOutcomeOfTheDownloadIsShownOrReported) {
        {serve(R"("status": 302, "headers": {"Location": "/moved.json"})"),
         R"({"do": "serve", "path": "/moved.json", "json": )" + std::string(kManifest) + "}"},
        {kShown, kSpinnerStops, kTableRevealed}},
-      {"a dropped connection", {serve(R"("drop": true)")},
+      {"a dropped connection",
+       {serve(R"("drop": true)")},
        failure("An error occurred retrieving http://{server}/m.json: *")},
   };
   for (const auto& c : cases) {
@@ -129,7 +133,8 @@ TEST_F(SubscriptionsScreen, URLsThatGiveNoHTTPResponseFail) {
       {"a file URL", "file://" + file.string(), "file://" + file.string(), "Response is not http"},
       {"no URL", std::nullopt, "", "An error occurred retrieving (null): *"},
       // One line in the log, the break written as JSON writes it.
-      {"a URL with a line break", "http://x/a\nb", "http://x/a\\nb", "An error occurred retrieving http://x/a\\\\nb: *"},
+      {"a URL with a line break", "http://x/a\nb", "http://x/a\\nb",
+       "An error occurred retrieving http://x/a\\\\nb: *"},
       {"not a URL", "not a url", "not a url", "An error occurred retrieving not a url: *"},
       {"a scheme with no transfer", "gopher://{server}/m.json", "gopher://{server}/m.json",
        "An error occurred retrieving gopher://{server}/m.json: *"},
@@ -157,25 +162,27 @@ TEST_F(SubscriptionsScreen, DownloadFaultsEndInTheAlertWithTheirLogLine) {
     response.headers = std::move(headers);
     return response;
   };
-  const auto failed = [](const std::string& detail) { return "An error occurred retrieving http://{server}/m.json: " + detail; };
+  const auto failed = [](const std::string& detail) {
+    return "An error occurred retrieving http://{server}/m.json: " + detail;
+  };
   const auto invalid = std::string("Invalid JSON from http://{server}/m.json");
   const struct {
     const char* what;
     sim::ServedResponse response;
     std::string logged;
   } cases[] = {
-      {"closed in the middle of the body", served(200, R"({"sections": [)", {{"Content-Length", "1000"}}), failed("*")},
-      {"a redirect loop", served(302, "", {{"Location", "/m.json"}}), failed("*")},
-      {"a body announced over the cap", served(200, "{}", {{"Content-Length", std::to_string(kCap + 1)}}),
-       failed("the response body is too large: more than 67108864 bytes")},
+    {"closed in the middle of the body", served(200, R"({"sections": [)", {{"Content-Length", "1000"}}), failed("*")},
+    {"a redirect loop", served(302, "", {{"Location", "/m.json"}}), failed("*")},
+    {"a body announced over the cap", served(200, "{}", {{"Content-Length", std::to_string(kCap + 1)}}),
+     failed("the response body is too large: more than 67108864 bytes")},
 #if !PUSHWREN_SANITIZED
-      // The real cap, streamed. Under a sanitizer 64 MiB takes minutes; the stop while streaming
-      // is proven there with a small cap by the data task's own tests.
-      {"a body sent in chunks past the cap", served(200, std::string(kCap + 1, ' '), {{"Transfer-Encoding", "chunked"}}),
-       failed("the response body is too large: more than 67108864 bytes")},
+    // The real cap, streamed. Under a sanitizer 64 MiB takes minutes; the stop while streaming
+    // is proven there with a small cap by the data task's own tests.
+    {"a body sent in chunks past the cap", served(200, std::string(kCap + 1, ' '), {{"Transfer-Encoding", "chunked"}}),
+     failed("the response body is too large: more than 67108864 bytes")},
 #endif
-      {"invalid UTF-8", served(200, "{\"sections\": [{\"name\": \"caf\xE9\"}]}"), invalid},
-      {"JSON nested 100,000 deep", served(200, std::string(100000, '[') + std::string(100000, ']')), invalid},
+    {"invalid UTF-8", served(200, "{\"sections\": [{\"name\": \"caf\xE9\"}]}"), invalid},
+    {"JSON nested 100,000 deep", served(200, std::string(100000, '[') + std::string(100000, ']')), invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,7 +225,8 @@ TEST_F(SubscriptionsScreen, EveryOpeningFetchesAgainWhateverTheCachingHeadersSay
   const auto serveNamed = [&](const std::string& name) {
     step(R"({"do": "serve", "path": "/m.json", "headers": {"Cache-Control": "public, max-age=86400",
              "ETag": "\"v1\"", "Last-Modified": "Mon, 01 Jan 2024 00:00:00 GMT", "Expires": "Fri, 01 Jan 2100 00:00:00 GMT"},
-             "json": {"sections": [{"name": ")" + name + R"("}]}})");
+             "json": {"sections": [{"name": ")" +
+         name + R"("}]}})");
   };
   serveNamed("First");
   step(kOpen);

@@ -51,7 +51,8 @@ class SubscriptionsTable : public ::testing::Test {
 
   // The user flips the switch now on that row.
   void flip(long section, long row, bool on) {
-    const auto rowSwitch = std::dynamic_pointer_cast<UISwitch>(table().cellForRowAtIndexPath({section, row})->accessoryView());
+    const auto rowSwitch =
+        std::dynamic_pointer_cast<UISwitch>(table().cellForRowAtIndexPath({section, row})->accessoryView());
     rowSwitch->setOn(on);
     rowSwitch->sendActionsForControlEvents(UIControlEventValueChanged);
   }
@@ -123,8 +124,9 @@ TEST_F(SubscriptionsTable, AnItemWithoutIdentifierKeepsItsPositionButTouchesNoTa
 }
 
 TEST_F(SubscriptionsTable, TwoItemsWithOneIdentifierKeepTheirOwnPositions) {
-  load(R"({"sections": [{"name": "S", "items": [{"identifier": "a", "name": "First"}, {"identifier": "a", "name": "Second"}]}]})",
-       R"({"a": "1"})");
+  load(
+      R"({"sections": [{"name": "S", "items": [{"identifier": "a", "name": "First"}, {"identifier": "a", "name": "Second"}]}]})",
+      R"({"a": "1"})");
   EXPECT_CALL(*sdk, removeTag("a"));
   flip(0, 1, false);
   table().redrawRows();

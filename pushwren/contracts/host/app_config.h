@@ -18,8 +18,8 @@ class PUSHWREN_EXPORT CorvaneAppConfig {
   static std::shared_ptr<CorvaneAppConfig> sharedAppConfig();
   static void setSharedAppConfig(std::shared_ptr<CorvaneAppConfig> config);
 
-#define PUSHWREN_FLAG(name, setter)                      \
-  bool name() const { return name##_.load(); }          \
+#define PUSHWREN_FLAG(name, setter)            \
+  bool name() const { return name##_.load(); } \
   void setter(bool value) { name##_.store(value); }
   PUSHWREN_FLAG(oneSignalV5Enabled, setOneSignalV5Enabled)
   PUSHWREN_FLAG(oneSignalV5RequiresUserPrivacyConsent, setOneSignalV5RequiresUserPrivacyConsent)

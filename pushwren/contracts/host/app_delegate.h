@@ -19,8 +19,8 @@ class PUSHWREN_EXPORT CVRegistration {
 class PUSHWREN_EXPORT CVOneSignalUserIdSetter {
  public:
   virtual ~CVOneSignalUserIdSetter() = default;
-  virtual void setOneSignalUserId(const std::optional<std::string>& userId,
-                                  const std::optional<std::string>& pushToken, bool subscribed) = 0;
+  virtual void setOneSignalUserId(const std::optional<std::string>& userId, const std::optional<std::string>& pushToken,
+                                  bool subscribed) = 0;
 };
 
 class PUSHWREN_EXPORT CVOneSignalPrivacyConsentSetter {

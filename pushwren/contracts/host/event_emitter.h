@@ -28,8 +28,8 @@ class PUSHWREN_EXPORT CVEventEmitter {
   virtual void runnerDidLoad(const std::shared_ptr<CVJavascriptRunner>& /*runner*/) {}
   virtual void runnerWillAppear(const std::shared_ptr<CVJavascriptRunner>& /*runner*/) {}
   // False when the module took the URL and the web view must not load it.
-  virtual bool shouldLoadRequestWithURL(const std::shared_ptr<CVJavascriptRunner>& /*runner*/,
-                                        std::string_view /*url*/, const boost::json::object& /*data*/) {
+  virtual bool shouldLoadRequestWithURL(const std::shared_ptr<CVJavascriptRunner>& /*runner*/, std::string_view /*url*/,
+                                        const boost::json::object& /*data*/) {
     return true;
   }
   virtual void didFinishNavigation(const WKWebView* /*webView*/, const WKNavigation* /*navigation*/,

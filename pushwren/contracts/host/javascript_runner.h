@@ -32,8 +32,7 @@ class PUSHWREN_EXPORT CVJavascriptRunner : public UIViewController {
 class PUSHWREN_EXPORT CVCorvaneInfoRunner {
  public:
   virtual ~CVCorvaneInfoRunner() = default;
-  virtual void runCorvaneInfoWithCallback(const CallbackName& callback,
-                                          const boost::json::object& additionalData) = 0;
+  virtual void runCorvaneInfoWithCallback(const CallbackName& callback, const boost::json::object& additionalData) = 0;
 };
 
 }  // namespace pushwren

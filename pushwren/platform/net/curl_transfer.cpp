@@ -55,7 +55,8 @@ std::size_t CurlTransfer::receive(char* data, std::size_t size, std::size_t coun
 TransferOutcome CurlTransfer::outcome(CURLcode result) {
   if (result != CURLE_OK) return {{}, nullptr, errorFor(result)};
   auto response = std::make_shared<URLResponse>();
-  if (const char* effective = nullptr; curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+  if (const char* effective = nullptr;
+      curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
     response->url = effective;
   }
   const char* scheme = nullptr;

@@ -82,8 +82,7 @@ void TransferWorker::run() {
         continue;
       }
       auto curl = std::make_unique<CurlTransfer>(transfer->url(), transfer->configuration());
-      if (multi_ == nullptr || curl->handle() == nullptr ||
-          curl_multi_add_handle(multi_, curl->handle()) != CURLM_OK) {
+      if (multi_ == nullptr || curl->handle() == nullptr || curl_multi_add_handle(multi_, curl->handle()) != CURLM_OK) {
         transfer->complete({{}, nullptr, URLError{"the transfer could not be started (out of memory)"}});
         continue;
       }

@@ -1,9 +1,9 @@
 #include "pushwren/platform/net/url_check.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 #include <curl/curl.h>
 

@@ -49,7 +49,7 @@ DataTaskCompletion unlessAbandoned(DataTaskCompletion completion) {
     started = tasks.current;
   }
   return [started, completion = std::move(completion)](std::string body, std::shared_ptr<const URLResponse> response,
-                                                        std::optional<URLError> error) {
+                                                       std::optional<URLError> error) {
     auto& tasks = era();
     std::lock_guard lock(tasks.mutex);
     if (tasks.current == started) completion(std::move(body), std::move(response), std::move(error));

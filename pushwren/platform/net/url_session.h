@@ -11,7 +11,7 @@ namespace pushwren {
 
 // What a transfer got back. A response that did not come over HTTP (a file URL) has no status.
 struct URLResponse {
-  std::string url;                // the URL the response came from, after redirects
+  std::string url;                 // the URL the response came from, after redirects
   std::optional<long> statusCode;  // present for HTTP responses only
   bool isHTTP() const { return statusCode.has_value(); }
 };
@@ -35,8 +35,8 @@ struct URLSessionConfiguration {
   std::size_t maximumBodyBytes = 64u << 20;
 };
 
-using DataTaskCompletion = std::function<void(std::string body, std::shared_ptr<const URLResponse> response,
-                                              std::optional<URLError> error)>;
+using DataTaskCompletion =
+    std::function<void(std::string body, std::shared_ptr<const URLResponse> response, std::optional<URLError> error)>;
 
 enum class URLSessionTaskState { Suspended, Running, Completed };
 

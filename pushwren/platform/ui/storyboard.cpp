@@ -57,7 +57,8 @@ std::shared_ptr<UIViewController> UIStoryboard::instantiateInitialViewController
   return instantiateViewControllerWithIdentifier(file_.initialScene);
 }
 
-std::shared_ptr<UIViewController> UIStoryboard::instantiateViewControllerWithIdentifier(std::string_view sceneIdentifier) {
+std::shared_ptr<UIViewController> UIStoryboard::instantiateViewControllerWithIdentifier(
+    std::string_view sceneIdentifier) {
   const auto scene = file_.scenes.find(sceneIdentifier);
   if (scene == file_.scenes.end()) return nullptr;
   auto controller = makeViewControllerOfClass(scene->second.controllerClass);
@@ -83,7 +84,8 @@ void UIStoryboard::loadSceneContents(const std::shared_ptr<UIViewController>& co
     root->addSubview(view);
     if (entry.outlet) controller->connectOutlet(*entry.outlet, view);
     if (const auto control = std::dynamic_pointer_cast<UIControl>(view)) {
-      for (const auto& action : entry.actions) control->addTarget(controller->actionForSelector(action.selector), action.event);
+      for (const auto& action : entry.actions)
+        control->addTarget(controller->actionForSelector(action.selector), action.event);
     }
     if (entry.embed) containers.emplace_back(view, *entry.embed);
   }

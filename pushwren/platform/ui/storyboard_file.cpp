@@ -68,14 +68,15 @@ StoryboardView readView(const json::value& value, const std::string& where) {
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const auto actionWhere = where + " action " + std::to_string(i);
     const auto& action = objectAt(actions[i], actionWhere);
-    view.actions.push_back({requiredString(action, "selector", actionWhere),
-                            readEvent(optionalString(action, "event", actionWhere).value_or("touchUpInside"),
-                                      actionWhere)});
+    view.actions.push_back(
+        {requiredString(action, "selector", actionWhere),
+         readEvent(optionalString(action, "event", actionWhere).value_or("touchUpInside"), actionWhere)});
   }
   if (const auto* embed = object.if_contains("embed")) {
     const auto embedWhere = where + " embed";
     const auto& fields = objectAt(*embed, embedWhere);
-    view.embed = StoryboardEmbed{requiredString(fields, "segue", embedWhere), requiredString(fields, "scene", embedWhere)};
+    view.embed =
+        StoryboardEmbed{requiredString(fields, "segue", embedWhere), requiredString(fields, "scene", embedWhere)};
   }
   return view;
 }
@@ -98,7 +99,8 @@ StoryboardScene readScene(const json::value& value, const std::string& where) {
   StoryboardScene scene;
   scene.controllerClass = requiredString(object, "class", where);
   const auto& views = arrayField(object, "views", where);
-  for (std::size_t i = 0; i < views.size(); ++i) scene.views.push_back(readView(views[i], where + " view " + std::to_string(i)));
+  for (std::size_t i = 0; i < views.size(); ++i)
+    scene.views.push_back(readView(views[i], where + " view " + std::to_string(i)));
   const auto& prototypes = arrayField(object, "cellPrototypes", where);
   for (std::size_t i = 0; i < prototypes.size(); ++i) {
     scene.cellPrototypes.push_back(readPrototype(prototypes[i], where + " cell prototype " + std::to_string(i)));
@@ -128,7 +130,8 @@ StoryboardFile readFile(const json::value& document) {
   for (const auto& [id, scene] : objectAt(*scenes, "\"scenes\"")) {
     file.scenes.emplace(std::string(id), readScene(scene, "scene \"" + std::string(id) + "\""));
   }
-  if (!file.scenes.contains(file.initialScene)) throw Invalid{"the initial scene \"" + file.initialScene + "\" is not defined"};
+  if (!file.scenes.contains(file.initialScene))
+    throw Invalid{"the initial scene \"" + file.initialScene + "\" is not defined"};
   for (const auto& [id, scene] : file.scenes) {
     std::set<std::string> inside;
     checkEmbeds(file, id, inside);

@@ -2,7 +2,9 @@
 
 namespace pushwren {
 
-std::shared_ptr<UITableView> UITableViewController::tableView() { return std::dynamic_pointer_cast<UITableView>(view()); }
+std::shared_ptr<UITableView> UITableViewController::tableView() {
+  return std::dynamic_pointer_cast<UITableView>(view());
+}
 
 void UITableViewController::loadView() {
   auto table = std::make_shared<UITableView>();

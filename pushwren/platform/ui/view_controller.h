@@ -56,7 +56,8 @@ class PUSHWREN_EXPORT UIViewController : public std::enable_shared_from_this<UIV
   virtual UIControl::Action actionForSelector(std::string_view /*selector*/) { return nullptr; }
 
   // A storyboard segue from this controller is about to run.
-  virtual void prepareForSegue(const UIStoryboardSegue& /*segue*/, const std::shared_ptr<UIViewController>& /*sender*/) {}
+  virtual void prepareForSegue(const UIStoryboardSegue& /*segue*/,
+                               const std::shared_ptr<UIViewController>& /*sender*/) {}
 
  protected:
   // Makes the root view; a plain view unless overridden.

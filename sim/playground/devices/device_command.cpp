@@ -76,7 +76,8 @@ std::optional<DeviceOptions> readOptions(const CommandArguments& arguments, std:
   options.web = *arguments.value("--web");
   if (const auto life = arguments.value("--life")) {
     const auto number = wholeNumber(*life);
-    if (!number || *number > std::numeric_limits<unsigned>::max()) return refuse("--life must be a number, not " + *life);
+    if (!number || *number > std::numeric_limits<unsigned>::max())
+      return refuse("--life must be a number, not " + *life);
     options.life = static_cast<unsigned>(*number);
   }
   options.config = arguments.value("--config");
@@ -141,7 +142,8 @@ class RecordSync {
 
 // A page's own calls (login, tags, permission) change the record between frames too.
 // Like the heartbeat's, the handler owns what it uses.
-void keepRecordCurrent(const std::shared_ptr<boost::asio::steady_timer>& timer, const std::shared_ptr<RecordSync>& record) {
+void keepRecordCurrent(const std::shared_ptr<boost::asio::steady_timer>& timer,
+                       const std::shared_ptr<RecordSync>& record) {
   timer->expires_after(std::chrono::milliseconds(100));
   timer->async_wait([timer, record](boost::system::error_code ec) {
     if (ec || record->stopped()) return;
@@ -245,9 +247,8 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& out, std::
             if (!runner.empty()) device.closeTab(std::exchange(runner, {}));
             break;
           case FrameKind::session:
-            answerSession(device, frame.arg, [&](unsigned status, std::string body) {
-              answer(frame.ask, status, std::move(body));
-            });
+            answerSession(device, frame.arg,
+                          [&](unsigned status, std::string body) { answer(frame.ask, status, std::move(body)); });
             break;
           case FrameKind::ready:
           case FrameKind::alive:

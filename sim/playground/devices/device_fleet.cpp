@@ -33,10 +33,7 @@ std::string notice(const std::string& text) {
 
 DeviceFleet::DeviceFleet(boost::asio::io_context& io, DeviceProgram program, std::filesystem::path sessions,
                          FleetLimits limits)
-    : io_(io),
-      program_(std::move(program)),
-      sessions_(std::move(sessions)),
-      limits_(std::move(limits)) {}
+    : io_(io), program_(std::move(program)), sessions_(std::move(sessions)), limits_(std::move(limits)) {}
 
 DeviceFleet::~DeviceFleet() { stopping_ = true; }
 
@@ -71,8 +68,8 @@ DeviceFleet::Device& DeviceFleet::spawn(bool awaitRelaunch, Device* reborn) {
 }
 
 void DeviceFleet::start(Device& device, bool awaitRelaunch) {
-  auto command = std::vector<std::string>{program_.executable, "device", "--id", device.id, "--life",
-                                          std::to_string(device.life)};
+  auto command =
+      std::vector<std::string>{program_.executable, "device", "--id", device.id, "--life", std::to_string(device.life)};
   command.insert(command.end(), program_.sharedOptions.begin(), program_.sharedOptions.end());
   command.insert(command.end(), {"--record", sessions_.string()});
   if (awaitRelaunch) command.emplace_back("--await-relaunch");
@@ -80,21 +77,22 @@ void DeviceFleet::start(Device& device, bool awaitRelaunch) {
   device.process = process;
   const auto id = device.id;
   const std::weak_ptr<DeviceProcess> weak = process;
-  const auto problem = process->start(
-      command, {[this, id] {
-                  auto* device = find(id);
-                  if (device && device->onReady) std::exchange(device->onReady, nullptr)(std::nullopt);
-                },
-                [this, id](std::string message) {
-                  auto* device = find(id);
-                  if (device && device->shown) tell(*device, std::move(message));
-                },
-                [this, id, weak](const std::string& why) { ended(id, weak.lock(), why); },
-                [this, id, weak](std::string record) {
-                  // A record from a process let go is not the device's any more.
-                  const auto* device = find(id);
-                  if (recordListener_ && device && device->process == weak.lock()) recordListener_(id, std::move(record));
-                }});
+  const auto problem =
+      process->start(command, {[this, id] {
+                                 auto* device = find(id);
+                                 if (device && device->onReady) std::exchange(device->onReady, nullptr)(std::nullopt);
+                               },
+                               [this, id](std::string message) {
+                                 auto* device = find(id);
+                                 if (device && device->shown) tell(*device, std::move(message));
+                               },
+                               [this, id, weak](const std::string& why) { ended(id, weak.lock(), why); },
+                               [this, id, weak](std::string record) {
+                                 // A record from a process let go is not the device's any more.
+                                 const auto* device = find(id);
+                                 if (recordListener_ && device && device->process == weak.lock())
+                                   recordListener_(id, std::move(record));
+                               }});
   if (problem) {
     device.crash = *problem;
     std::cerr << "playground: " << nameOf(id) << ": " << *problem << '\n';
@@ -189,7 +187,8 @@ std::optional<std::string> DeviceFleet::openTab(const std::shared_ptr<PageChanne
   // A tab coming back for a device that was let go hears why, with the device it gets instead.
   std::optional<std::string> wentWhy;
   if (wanted && !device) {
-    const auto went = std::find_if(gone_.rbegin(), gone_.rend(), [&](const auto& each) { return each.first == *wanted; });
+    const auto went =
+        std::find_if(gone_.rbegin(), gone_.rend(), [&](const auto& each) { return each.first == *wanted; });
     if (went != gone_.rend()) wentWhy = went->second;
   }
   if (device && device->shown) device = nullptr;
@@ -317,13 +316,13 @@ void DeviceFleet::relaunchCrashed(Device& device, std::string body, std::string 
   if (device.crash) return answer({500, errorAnswer(nameOf(device.id) + ": " + *device.crash)});
   ask(device, {FrameKind::steps, 0, std::move(source), std::move(body)},
       [this, id = device.id, answer = std::move(answer)](StepAnswer result) {
-    // The tab shows the new process once it has launched: its page is the new process's page.
-    if (auto* device = find(id); device && device->shown && !device->crash) {
-      tell(*device, appMessage(*device));
-      device->process->send({FrameKind::open, 0, "-", ""});
-    }
-    answer(std::move(result));
-  });
+        // The tab shows the new process once it has launched: its page is the new process's page.
+        if (auto* device = find(id); device && device->shown && !device->crash) {
+          tell(*device, appMessage(*device));
+          device->process->send({FrameKind::open, 0, "-", ""});
+        }
+        answer(std::move(result));
+      });
 }
 
 void DeviceFleet::session(const std::string& id, const std::string& which,
@@ -337,16 +336,17 @@ void DeviceFleet::session(const std::string& id, const std::string& which,
                   std::nullopt);
   }
   auto file = sessions_ / sessionFileName(id, device->life, which == "trace" ? "trace" : "jsonl");
-  ask(*device, {FrameKind::session, 0, which, ""}, [file = std::move(file), answer = std::move(answer)](StepAnswer heard) {
-    std::uint64_t size = 0;
-    const auto& text = heard.body;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (heard.status != 200 || ec != std::errc() || end != text.data() + text.size()) {
-      if (heard.status == 200) heard = {500, errorAnswer("the device did not say how long its session is")};
-      return answer(std::move(heard), std::nullopt);
-    }
-    answer({200, ""}, SessionSlice{file, size});
-  });
+  ask(*device, {FrameKind::session, 0, which, ""},
+      [file = std::move(file), answer = std::move(answer)](StepAnswer heard) {
+        std::uint64_t size = 0;
+        const auto& text = heard.body;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+        if (heard.status != 200 || ec != std::errc() || end != text.data() + text.size()) {
+          if (heard.status == 200) heard = {500, errorAnswer("the device did not say how long its session is")};
+          return answer(std::move(heard), std::nullopt);
+        }
+        answer({200, ""}, SessionSlice{file, size});
+      });
 }
 
 std::string DeviceFleet::deviceList() const {

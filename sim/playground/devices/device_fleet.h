@@ -78,8 +78,8 @@ class DeviceFleet {
   static constexpr std::chrono::seconds kEndGrace{30};
 
   // `sessions`: an existing folder the devices write their sessions into.
-  DeviceFleet(boost::asio::io_context& io, DeviceProgram program,
-              std::filesystem::path sessions, FleetLimits limits = {});
+  DeviceFleet(boost::asio::io_context& io, DeviceProgram program, std::filesystem::path sessions,
+              FleetLimits limits = {});
   ~DeviceFleet();
 
   // An option every device is started with from now on.
@@ -177,7 +177,7 @@ class DeviceFleet {
   std::vector<std::string> opened_;  // by when a tab last opened them, the latest last
   unsigned nextId_ = 1;
   std::vector<std::string> faults_;
-  std::vector<std::shared_ptr<DeviceProcess>> leaving_;  // let go, given their time to exit
+  std::vector<std::shared_ptr<DeviceProcess>> leaving_;   // let go, given their time to exit
   std::deque<std::pair<std::string, std::string>> gone_;  // devices let go, with why, the latest last
   bool stopping_ = false;
   std::function<void(const std::string&, std::string)> recordListener_;

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <iostream>
+#include <system_error>
 
 #include <boost/asio/post.hpp>
 
@@ -25,8 +25,7 @@ constexpr int kLowestKept = 10;
 constexpr std::size_t kLongestErrorLine = 1000;
 constexpr std::chrono::milliseconds kReapInterval{10};
 constexpr std::chrono::seconds kReapLimit{2};
-static_assert(Liveness::kSilenceLimit > Simulation::kSettleLimit,
-              "a step waiting for its downloads is not a hang");
+static_assert(Liveness::kSilenceLimit > Simulation::kSettleLimit, "a step waiting for its downloads is not a hang");
 
 struct Pipe {
   int read = -1;
@@ -165,8 +164,7 @@ void DeviceProcess::watch() {
     const auto silence = self->liveness_.now() - self->lastSign_;
     if (silence < self->liveness_.silenceLimit) return self->watch();
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g",
-                  std::chrono::duration<double>(self->liveness_.silenceLimit).count());
+    std::snprintf(seconds, sizeof seconds, "%g", std::chrono::duration<double>(self->liveness_.silenceLimit).count());
     self->kill(std::string("it gave no sign of life for ") + seconds + " s, as if hung");
   });
 }

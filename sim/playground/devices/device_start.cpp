@@ -37,7 +37,8 @@ boost::json::object builtInDevice() {
                    {"text": "Tell me more", "actionId": "more", "closes": false},
                    {"text": "Close"}]}
     ]
-  })").as_object();
+  })")
+      .as_object();
 }
 
 }  // namespace

@@ -80,18 +80,18 @@ void FramePipe::close() {
 }
 
 void FramePipe::read() {
-  in_.async_read_some(boost::asio::buffer(readBuffer_), [self = shared_from_this()](boost::system::error_code ec,
-                                                                                      std::size_t size) {
-    if (ec == boost::asio::error::operation_aborted) return;
-    if (ec) return self->end(ec == boost::asio::error::eof ? std::string() : ec.message());
-    auto frames = self->reader_.feed(std::string_view(self->readBuffer_.data(), size));
-    if (!frames) return self->end(self->reader_.error());
-    for (auto& frame : *frames) {
-      if (!self->onFrame_) return;
-      self->onFrame_(std::move(frame));
-    }
-    self->read();
-  });
+  in_.async_read_some(boost::asio::buffer(readBuffer_),
+                      [self = shared_from_this()](boost::system::error_code ec, std::size_t size) {
+                        if (ec == boost::asio::error::operation_aborted) return;
+                        if (ec) return self->end(ec == boost::asio::error::eof ? std::string() : ec.message());
+                        auto frames = self->reader_.feed(std::string_view(self->readBuffer_.data(), size));
+                        if (!frames) return self->end(self->reader_.error());
+                        for (auto& frame : *frames) {
+                          if (!self->onFrame_) return;
+                          self->onFrame_(std::move(frame));
+                        }
+                        self->read();
+                      });
 }
 
 void FramePipe::end(const std::string& why) {

@@ -13,9 +13,9 @@
 #include <boost/json/object.hpp>
 
 #include "sim/playground/devices/live_steps.h"
-#include "sim/playground/tab/panel_feed.h"
 #include "sim/playground/devices/session_record.h"
 #include "sim/playground/site/playground_files.h"
+#include "sim/playground/tab/panel_feed.h"
 #include "sim/playground/tab/tab_host.h"
 #include "sim/scenario/simulation.h"
 
@@ -82,7 +82,6 @@ class LiveDevice {
     std::function<void(StepAnswer)> answer;
   };
   std::deque<StepRequest> requests_;  // the first is running
-
 };
 
 }  // namespace pushwren::sim::playground

@@ -20,8 +20,7 @@ std::string joined(const std::vector<std::string>& lines) {
 class LiveRun : public std::enable_shared_from_this<LiveRun> {
  public:
   LiveRun(boost::asio::io_context& io, Simulation& sim, std::vector<ScenarioStep> steps,
-          std::shared_ptr<const bool> stopping,
-          StepRan ran, std::function<void(StepAnswer)> answer)
+          std::shared_ptr<const bool> stopping, StepRan ran, std::function<void(StepAnswer)> answer)
       : io_(io),
         sim_(sim),
         steps_(std::move(steps)),
@@ -80,8 +79,7 @@ class LiveRun : public std::enable_shared_from_this<LiveRun> {
 }  // namespace
 
 void applyLiveSteps(boost::asio::io_context& io, Simulation& sim, std::string_view body,
-                    std::shared_ptr<const bool> stopping,
-                    StepRan ran, std::function<void(StepAnswer)> answer) {
+                    std::shared_ptr<const bool> stopping, StepRan ran, std::function<void(StepAnswer)> answer) {
   std::vector<ScenarioStep> steps;
   try {
     steps = readSteps(body);

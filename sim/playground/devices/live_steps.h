@@ -31,8 +31,7 @@ struct StepAnswer {
 // `ran` hears of each step its handler accepted, with the index of its first trace line.
 using StepRan = std::function<void(const boost::json::object& step, std::size_t firstLine)>;
 void applyLiveSteps(boost::asio::io_context& io, Simulation& sim, std::string_view body,
-                    std::shared_ptr<const bool> stopping,
-                    StepRan ran, std::function<void(StepAnswer)> answer);
+                    std::shared_ptr<const bool> stopping, StepRan ran, std::function<void(StepAnswer)> answer);
 
 // GET /__pushwren/steps: every step with its fields and description, as JSON.
 std::string stepListAnswer();

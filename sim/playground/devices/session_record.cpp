@@ -108,9 +108,7 @@ void SessionRecord::recordDownloads(std::size_t firstLine) {
   }
 }
 
-void SessionRecord::append(const boost::json::object& step) {
-  append(withServer(boost::json::serialize(step)) + '\n');
-}
+void SessionRecord::append(const boost::json::object& step) { append(withServer(boost::json::serialize(step)) + '\n'); }
 
 void SessionRecord::append(const std::string& line) {
   steps_ += line;

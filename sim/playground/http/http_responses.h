@@ -6,9 +6,9 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/message_generator.hpp>
-#include <boost/beast/http/verb.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/verb.hpp>
 
 namespace pushwren::sim::playground {
 
@@ -37,7 +37,6 @@ boost::beast::http::message_generator withoutBodyForHead(boost::beast::http::res
   }
   return response;
 }
-
 
 // A response of the playground itself, its headers as setOwnHeaders writes them.
 StringResponse ownResponse(boost::beast::http::status status, unsigned version, bool keepAlive,

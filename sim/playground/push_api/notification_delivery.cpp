@@ -26,7 +26,8 @@ struct Outgoing {
   explicit Outgoing(const ApiRequest& request) {
     const auto& asked = *request.request;
     notification = forTheTab(request);
-    waitingMessage = json::serialize(json::object{{"type", "pushApi"}, {"event", "waiting"}, {"notification", notification}});
+    waitingMessage =
+        json::serialize(json::object{{"type", "pushApi"}, {"event", "waiting"}, {"notification", notification}});
     foregroundMessage =
         json::serialize(json::object{{"type", "pushApi"}, {"event", "foreground"}, {"notification", notification}});
     step = json::serialize(notificationStep("notificationWillDisplay", request));
@@ -65,7 +66,8 @@ void NotificationDelivery::deliver(ApiRequest& request, const std::vector<Subscr
   for (const auto& each : request.reach) {
     if (!each.receives) continue;
     if (!outgoing) outgoing.emplace(request);
-    const auto record = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.device == each.device; });
+    const auto record =
+        std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.device == each.device; });
     if (record == records.end()) continue;
     const auto& device = each.device;
     auto& delivery = request.delivered[device];

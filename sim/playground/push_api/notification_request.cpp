@@ -12,10 +12,20 @@ namespace pushwren::sim::playground {
 namespace json = boost::json;
 namespace {
 
-constexpr std::string_view kHonoured[] = {
-    "app_id",  "contents",     "headings",        "data",          "url",
-    "ios_badgeType", "ios_badgeCount", "send_after", "include_aliases", "target_channel",
-    "include_subscription_ids", "included_segments", "excluded_segments", "filters"};
+constexpr std::string_view kHonoured[] = {"app_id",
+                                          "contents",
+                                          "headings",
+                                          "data",
+                                          "url",
+                                          "ios_badgeType",
+                                          "ios_badgeCount",
+                                          "send_after",
+                                          "include_aliases",
+                                          "target_channel",
+                                          "include_subscription_ids",
+                                          "included_segments",
+                                          "excluded_segments",
+                                          "filters"};
 
 constexpr std::int64_t kLargestBadge = 1000000;
 
@@ -47,7 +57,8 @@ std::string_view badgeTypeName(BadgeType type) {
   return "None";
 }
 
-std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::string_view body, std::string_view appId) {
+std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::string_view body,
+                                                                         std::string_view appId) {
   boost::system::error_code ec;
   const auto parsed = json::parse(body, ec);
   if (ec) return RequestErrors{{"The request body is not JSON: " + ec.message()}};
@@ -71,7 +82,8 @@ std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::st
   request.url = reader.string("url");
   if (const auto type = reader.string("ios_badgeType")) {
     const BadgeType types[] = {BadgeType::none, BadgeType::setTo, BadgeType::increase};
-    const auto* named = std::find_if(std::begin(types), std::end(types), [&](BadgeType each) { return badgeTypeName(each) == *type; });
+    const auto* named =
+        std::find_if(std::begin(types), std::end(types), [&](BadgeType each) { return badgeTypeName(each) == *type; });
     if (named == std::end(types)) {
       errors.errors.push_back(R"(ios_badgeType must be "None", "SetTo" or "Increase", not ")" + *type + "\"");
     } else {
@@ -86,7 +98,8 @@ std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::st
     }
   }
   if (request.badgeType != BadgeType::none && !reader.field("ios_badgeCount")) {
-    errors.errors.push_back("ios_badgeType \"" + std::string(badgeTypeName(request.badgeType)) + "\" needs ios_badgeCount");
+    errors.errors.push_back("ios_badgeType \"" + std::string(badgeTypeName(request.badgeType)) +
+                            "\" needs ios_badgeCount");
   }
   if (const auto after = reader.string("send_after")) {
     request.sendAfter = readSendAfter(*after);

@@ -44,7 +44,7 @@ struct Targeting {
 struct NotificationRequest {
   boost::json::object contents;  // language -> text, as sent
   boost::json::object headings;
-  std::optional<std::string> body;   // "en", else the first language
+  std::optional<std::string> body;  // "en", else the first language
   std::optional<std::string> title;
   std::optional<boost::json::object> data;
   std::optional<std::string> url;
@@ -63,6 +63,5 @@ struct RequestErrors {
 // Reads the body of POST {base}/notifications for the app `appId`. Nothing in a refused request
 // is acted on.
 std::variant<NotificationRequest, RequestErrors> readNotificationRequest(std::string_view body, std::string_view appId);
-
 
 }  // namespace pushwren::sim::playground

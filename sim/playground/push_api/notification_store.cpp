@@ -158,7 +158,9 @@ ApiRequest* NotificationStore::byNumber(std::uint64_t number) {
   return nullptr;
 }
 
-std::size_t deliveriesOnTheirWay(const ApiRequest& request) { return counted(request, DeviceDelivery::State::onItsWay); }
+std::size_t deliveriesOnTheirWay(const ApiRequest& request) {
+  return counted(request, DeviceDelivery::State::onItsWay);
+}
 
 json::object providerView(const ApiRequest& request, const std::string& appId) {
   const auto& asked = *request.request;

@@ -33,12 +33,12 @@ struct ApiRequest {
   std::string id;               // the notification's id; empty when it was refused or reached nobody
   std::vector<std::string> errors;
   std::optional<NotificationRequest> request;
-  bool scheduled = false;                   // waiting for its send_after
+  bool scheduled = false;  // waiting for its send_after
   bool canceled = false;
-  std::optional<std::int64_t> completedAt;  // Unix seconds
-  std::vector<Reach> reach;                 // once it went out
+  std::optional<std::int64_t> completedAt;          // Unix seconds
+  std::vector<Reach> reach;                         // once it went out
   std::map<std::string, DeviceDelivery> delivered;  // device -> what became of it there
-  std::size_t bytes = 0;                    // roughly what it takes in memory, set by the store
+  std::size_t bytes = 0;                            // roughly what it takes in memory, set by the store
 };
 
 // A delivery to every device it went to is over (delivered or failed), or it was canceled or

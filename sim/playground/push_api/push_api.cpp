@@ -97,9 +97,8 @@ PushApi::PushApi(boost::asio::io_context& io, DeviceFleet& fleet, std::string ap
       fleet_(fleet),
       appId_(std::move(appId)),
       clock_(std::move(clock)),
-      delivery_(fleet, [this](std::uint64_t number, const std::string& device, const StepAnswer& answer) {
-        answered(number, device, answer);
-      }),
+      delivery_(fleet, [this](std::uint64_t number, const std::string& device,
+                              const StepAnswer& answer) { answered(number, device, answer); }),
       inventions_(seed, "push api"),
       panelTimer_(io) {
   if (!clock_) clock_ = [this] { return inventions_.nowMillis(); };
@@ -148,8 +147,10 @@ const std::vector<PushApi::Route>& PushApi::routes() {
        [](PushApi& api, const Call& call) {
          call.answer(api.panelAnswer(call.device, count(parameter(call.target, "before"), 0)));
        }},
-      {verb::post, "/screen", false, [](PushApi& api, const Call& call) { api.screen(call.device, call.body, call.answer); }},
-      {verb::post, "/opened", false, [](PushApi& api, const Call& call) { api.opened(call.device, call.body, call.answer); }},
+      {verb::post, "/screen", false,
+       [](PushApi& api, const Call& call) { api.screen(call.device, call.body, call.answer); }},
+      {verb::post, "/opened", false,
+       [](PushApi& api, const Call& call) { api.opened(call.device, call.body, call.answer); }},
   };
   return table;
 }
@@ -181,8 +182,8 @@ void PushApi::handle(http::verb method, std::string_view target, const std::stri
       if (route.appOnly && parameter(*parsed, "app_id") != appId_) {
         return answer(errors(400, {"app_id must be this playground's: \"" + appId_ + "\""}));
       }
-      return route.handler(*this, {*parsed, std::move(*parts), body, std::move(answer),
-                                   parameter(*parsed, "device").value_or("")});
+      return route.handler(
+          *this, {*parsed, std::move(*parts), body, std::move(answer), parameter(*parsed, "device").value_or("")});
     }
     allowed += (allowed.empty() ? "" : " and ") + std::string(http::to_string(route.method));
   }
@@ -283,8 +284,8 @@ PushApi::Answer PushApi::user(const std::string& externalId) {
   records_.current(fleet_.deviceViews());
   const auto found = records_.withExternalId(externalId);
   if (found.empty()) {
-    return errors(404, {"User not found: no device has logged in as external id \"" + cut(externalId, kLongestError) +
-                        "\""});
+    return errors(
+        404, {"User not found: no device has logged in as external id \"" + cut(externalId, kLongestError) + "\""});
   }
   return {200, json::serialize(userView(externalId, found))};
 }
@@ -322,7 +323,9 @@ void PushApi::opened(const std::string& device, const std::string& body, std::fu
                                {"text", "The notification's launch URL opens in the device's browser: " + *url}}));
   }
 
-  const auto relay = [answer = std::move(answer)](StepAnswer result) { answer({result.status, std::move(result.body)}); };
+  const auto relay = [answer = std::move(answer)](StepAnswer result) {
+    answer({result.status, std::move(result.body)});
+  };
   const auto views = fleet_.deviceViews();
   const auto view = std::find_if(views.begin(), views.end(), [&](const auto& each) { return each.id == device; });
   if (view != views.end() && view->crash) {
@@ -360,8 +363,9 @@ PushApi::Answer PushApi::panelAnswer(const std::string& device, std::uint64_t be
     used += size;
     requests.push_back(std::move(view));
   }
-  return {200, json::serialize(json::object{{"appId", appId_}, {"requests", std::move(requests)}, {"more", more},
-                                            {"waiting", std::move(waiting)}})};
+  return {200,
+          json::serialize(json::object{
+              {"appId", appId_}, {"requests", std::move(requests)}, {"more", more}, {"waiting", std::move(waiting)}})};
 }
 
 // The tabs hear of a request's changes together, a moment later, and of a request going out only
@@ -378,8 +382,8 @@ void PushApi::showInPanel(const ApiRequest& request) {
     for (const auto number : std::exchange(panelChanges_, {})) {
       const auto* changed = store_.byNumber(number);
       if (!changed || deliveriesOnTheirWay(*changed) > 0) continue;
-      fleet_.tellEveryTab(json::serialize(json::object{{"type", "pushApi"}, {"event", "request"},
-                                                       {"request", panelView(*changed)}}));
+      fleet_.tellEveryTab(
+          json::serialize(json::object{{"type", "pushApi"}, {"event", "request"}, {"request", panelView(*changed)}}));
     }
   });
 }

@@ -16,8 +16,8 @@
 #include <boost/url/url_view.hpp>
 
 #include "sim/playground/devices/device_fleet.h"
-#include "sim/playground/push_api/notification_delivery.h"
 #include "sim/playground/invented/inventions.h"
+#include "sim/playground/push_api/notification_delivery.h"
 #include "sim/playground/push_api/notification_store.h"
 #include "sim/playground/push_api/subscription_records.h"
 

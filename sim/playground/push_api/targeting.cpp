@@ -135,7 +135,8 @@ struct Segments {
   }
 
   static std::string describe(const Targeting& targeting) {
-    auto text = (targeting.includedSegments.size() == 1 ? "segment " : "segments ") + listed(targeting.includedSegments);
+    auto text =
+        (targeting.includedSegments.size() == 1 ? "segment " : "segments ") + listed(targeting.includedSegments);
     if (!targeting.excludedSegments.empty()) text += " but not " + listed(targeting.excludedSegments);
     return text;
   }
@@ -194,8 +195,10 @@ struct TagFilters {
       };
       const auto field = text("field");
       if (field != "tag") {
-        reader.error(where + ": only tag filters are honoured here ({\"field\": \"tag\", \"key\": ..., \"relation\": ..., "
-                             "\"value\": ...}), not field " + (field ? "\"" + *field + "\"" : std::string("(none)")));
+        reader.error(where +
+                     ": only tag filters are honoured here ({\"field\": \"tag\", \"key\": ..., \"relation\": ..., "
+                     "\"value\": ...}), not field " +
+                     (field ? "\"" + *field + "\"" : std::string("(none)")));
         continue;
       }
       TagFilter made;
@@ -249,8 +252,10 @@ struct TagFilters {
       if (g != 0) text += " OR ";
       const bool bracketed = groups.size() > 1 && groups[g].size() > 1;
       if (bracketed) text += "(";
-      for (std::size_t i = 0; i < groups[g].size() && i < kMostGroupsNamed; ++i) text += (i == 0 ? "" : " and ") + describe(groups[g][i]);
-      if (groups[g].size() > kMostGroupsNamed) text += " and " + countText(groups[g].size() - kMostGroupsNamed) + " more";
+      for (std::size_t i = 0; i < groups[g].size() && i < kMostGroupsNamed; ++i)
+        text += (i == 0 ? "" : " and ") + describe(groups[g][i]);
+      if (groups[g].size() > kMostGroupsNamed)
+        text += " and " + countText(groups[g].size() - kMostGroupsNamed) + " more";
       if (bracketed) text += ")";
     }
     if (groups.size() > kMostGroupsNamed) text += " OR " + countText(groups.size() - kMostGroupsNamed) + " more groups";
@@ -264,7 +269,8 @@ struct TagFilters {
     if (tag) value = tag->is_string() ? std::string(tag->get_string()) : json::serialize(*tag);
     const auto wants = "the filter wants " + std::string(relationName(filter.relation)) +
                        (takesValue(filter.relation) ? " " + shortened(filter.value) : std::string());
-    const auto has = value ? "tag " + inQuotes(filter.key) + " is " + inQuotes(*value) : "no tag " + inQuotes(filter.key);
+    const auto has =
+        value ? "tag " + inQuotes(filter.key) + " is " + inQuotes(*value) : "no tag " + inQuotes(filter.key);
     bool holds = false;
     switch (filter.relation) {
       case Relation::exists:
@@ -370,7 +376,8 @@ bool takesValue(Relation relation) { return relation != Relation::exists && rela
 
 std::string countText(std::size_t number) {
   auto digits = std::to_string(number);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
   return digits;
 }
 
@@ -384,8 +391,9 @@ void readTargeting(RequestReader& reader, Targeting& targeting) {
     if (reader.field(fieldOf(mode))) given.push_back(mode);
   }
   if (given.empty()) {
-    reader.error("You must include which players, segments, or tags you wish to send this notification to: one of "
-                 "include_aliases, include_subscription_ids, included_segments or filters");
+    reader.error(
+        "You must include which players, segments, or tags you wish to send this notification to: one of "
+        "include_aliases, include_subscription_ids, included_segments or filters");
     return;
   }
   if (given.size() > 1) {
@@ -408,8 +416,9 @@ std::vector<Reach> reachOf(const Targeting& targeting, const std::string& appId,
   for (const auto& record : records) {
     Reach each{record.device, false, {}, record.subscriptionId, record.externalId};
     if (!record.known) {
-      each.why = record.crash ? "its app crashed before its push SDK told the push service of it (" + *record.crash + ")"
-                              : std::string("its push SDK has not told the push service of it yet");
+      each.why = record.crash
+                     ? "its app crashed before its push SDK told the push service of it (" + *record.crash + ")"
+                     : std::string("its push SDK has not told the push service of it yet");
     } else if (!record.sdkStarted) {
       each.why = "its app has not started the push SDK (the plugin is off, or the app waits for its launch)";
     } else if (record.appId != appId) {

@@ -53,8 +53,8 @@ void HttpSession::read() {
 
 void HttpSession::onHeader(beast::error_code ec, std::size_t) {
   if (ec == http::error::header_limit) {
-    return write(errorResponse(http::status::request_header_fields_too_large, 11, false,
-                               "the request's header is over 64 KB"));
+    return write(
+        errorResponse(http::status::request_header_fields_too_large, 11, false, "the request's header is over 64 KB"));
   }
   if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == boost::asio::error::operation_aborted ||
       ec == boost::asio::error::connection_reset) {
@@ -73,13 +73,14 @@ void HttpSession::onHeader(beast::error_code ec, std::size_t) {
   }
   const auto host = fieldOf(request, http::field::host);
   if (!host || !isOwnHost(*host, playground_.port)) {
-    return write(errorResponse(http::status::misdirected_request, request.version(), false,
-                               "refused: this server is 127.0.0.1:" + std::to_string(playground_.port) +
-                                   " and serves no other host"));
+    return write(errorResponse(
+        http::status::misdirected_request, request.version(), false,
+        "refused: this server is 127.0.0.1:" + std::to_string(playground_.port) + " and serves no other host"));
   }
   const auto path = pathOf(request);
   if (path == "/__pushwren") {
-    auto response = ownResponse(http::status::moved_permanently, request.version(), request.keep_alive(), "text/plain", "");
+    auto response =
+        ownResponse(http::status::moved_permanently, request.version(), request.keep_alive(), "text/plain", "");
     response.set(http::field::location, kOwnPrefix);
     return write(std::move(response));
   }
@@ -115,12 +116,11 @@ void HttpSession::readWholeRequest(void (HttpSession::*then)(const StringRequest
 }
 
 void HttpSession::answerOwn(const StringRequest& request) {
-  answerOwnRequest(playground_, {request,
-                                 {},
-                                 [self = shared_from_this()](http::message_generator message) {
-                                   self->write(std::move(message));
-                                 },
-                                 [self = shared_from_this()] { return self->takeOver(); }});
+  answerOwnRequest(playground_,
+                   {request,
+                    {},
+                    [self = shared_from_this()](http::message_generator message) { self->write(std::move(message)); },
+                    [self = shared_from_this()] { return self->takeOver(); }});
 }
 
 void HttpSession::serveFolderSite(const StringRequest& request) {
@@ -135,12 +135,13 @@ beast::tcp_stream HttpSession::takeOver() {
 
 void HttpSession::proxy() {
   const auto& site = std::get<UpstreamSite>(playground_.files.site);
-  const auto exchange = std::make_shared<ProxyExchange>(
-      stream_, buffer_, std::move(*header_), site, siteLimits_, shared_from_this(), [self = shared_from_this()](bool keepAlive) {
-        self->exchange_.reset();
-        if (keepAlive) return self->read();
-        self->close();
-      });
+  const auto exchange =
+      std::make_shared<ProxyExchange>(stream_, buffer_, std::move(*header_), site, siteLimits_, shared_from_this(),
+                                      [self = shared_from_this()](bool keepAlive) {
+                                        self->exchange_.reset();
+                                        if (keepAlive) return self->read();
+                                        self->close();
+                                      });
   exchange_ = exchange;
   exchange->start();
 }
@@ -149,7 +150,8 @@ void HttpSession::tunnel() {
   const auto& site = std::get<UpstreamSite>(playground_.files.site);
   handedOn_ = true;
   stream_.expires_never();
-  const auto made = std::make_shared<Tunnel>(std::move(stream_), std::move(buffer_), header_->release(), site, siteLimits_);
+  const auto made =
+      std::make_shared<Tunnel>(std::move(stream_), std::move(buffer_), header_->release(), site, siteLimits_);
   playground_.sessions.add(made);
   made->start();
 }

@@ -44,7 +44,8 @@ std::string stepsSource(const StringRequest& request) {
 }
 
 void refuseMethod(OwnCall& call, std::string_view why, std::string_view allowed) {
-  auto response = errorResponse(http::status::method_not_allowed, call.request.version(), call.request.keep_alive(), why);
+  auto response =
+      errorResponse(http::status::method_not_allowed, call.request.version(), call.request.keep_alive(), why);
   response.set(http::field::allow, allowed);
   call.answer(std::move(response));
 }
@@ -52,9 +53,10 @@ void refuseMethod(OwnCall& call, std::string_view why, std::string_view allowed)
 void ownFile(const Playground& playground, OwnCall& call) {
   const auto& request = call.request;
   auto file = playgroundFile(playground.files, pathOf(request));
-  if (!file) return call.answer(errorResponse(http::status::not_found, request.version(), request.keep_alive(), "not found"));
-  auto response = ownResponse(http::status::ok, request.version(), request.keep_alive(), file->contentType,
-                              std::move(file->body));
+  if (!file)
+    return call.answer(errorResponse(http::status::not_found, request.version(), request.keep_alive(), "not found"));
+  auto response =
+      ownResponse(http::status::ok, request.version(), request.keep_alive(), file->contentType, std::move(file->body));
   response.set("Content-Security-Policy", kShellSecurityPolicy);
   call.answer(withoutBodyForHead(std::move(response), request.method()));
 }
@@ -89,12 +91,12 @@ void pushApiCall(const Playground& playground, OwnCall& call) {
     return call.answer(ownResponse(http::status::forbidden, request.version(), request.keep_alive(), "application/json",
                                    R"({"errors":["refused: not the playground's origin"]})"));
   }
-  playground.pushApi->handle(request.method(), targetOf(request).substr(PushApi::kPrefix.size()), request.body(),
-                             [answer = call.answer, version = request.version(),
-                              keepAlive = request.keep_alive()](PushApi::Answer result) {
-                               answer(ownResponse(static_cast<http::status>(result.status), version, keepAlive,
-                                                  "application/json", std::move(result.body)));
-                             });
+  playground.pushApi->handle(
+      request.method(), targetOf(request).substr(PushApi::kPrefix.size()), request.body(),
+      [answer = call.answer, version = request.version(), keepAlive = request.keep_alive()](PushApi::Answer result) {
+        answer(ownResponse(static_cast<http::status>(result.status), version, keepAlive, "application/json",
+                           std::move(result.body)));
+      });
 }
 
 void steps(const Playground& playground, OwnCall& call) {
@@ -110,12 +112,12 @@ void steps(const Playground& playground, OwnCall& call) {
     return call.answer(errorResponse(http::status::forbidden, request.version(), request.keep_alive(),
                                      "step refused: not the playground's origin"));
   }
-  playground.devices.applySteps(parameterOf(request, "device"), request.body(), stepsSource(request),
-                                [answer = call.answer, version = request.version(),
-                                 keepAlive = request.keep_alive()](StepAnswer result) {
-                                  answer(ownResponse(static_cast<http::status>(result.status), version, keepAlive,
-                                                     "application/json", std::move(result.body)));
-                                });
+  playground.devices.applySteps(
+      parameterOf(request, "device"), request.body(), stepsSource(request),
+      [answer = call.answer, version = request.version(), keepAlive = request.keep_alive()](StepAnswer result) {
+        answer(ownResponse(static_cast<http::status>(result.status), version, keepAlive, "application/json",
+                           std::move(result.body)));
+      });
 }
 
 void deviceList(const Playground& playground, OwnCall& call) {

@@ -16,7 +16,12 @@ bool outOfResources(const boost::system::error_code& ec) {
 
 PlaygroundServer::PlaygroundServer(boost::asio::io_context& io, DeviceFleet& devices, PlaygroundFiles files,
                                    ServerLimits limits)
-    : io_(io), acceptor_(io), pause_(io), devices_(devices), files_(std::move(files)), limits_(limits),
+    : io_(io),
+      acceptor_(io),
+      pause_(io),
+      devices_(devices),
+      files_(std::move(files)),
+      limits_(limits),
       playground_{devices_, files_, sessions_} {}
 
 void PlaygroundServer::listen(unsigned short port) {
@@ -47,8 +52,7 @@ void PlaygroundServer::accept() {
       // A bridge answer is several small messages in a row; none may wait for the last one's ack.
       boost::system::error_code ignored;
       socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-      const auto session =
-          std::make_shared<HttpSession>(std::move(socket), playground_, limits_.site);
+      const auto session = std::make_shared<HttpSession>(std::move(socket), playground_, limits_.site);
       sessions_.add(session);
       session->start();
     }

@@ -39,7 +39,8 @@ std::optional<std::string> framingFault(const http::request_header<>& request) {
   }
   if (request.version() < 11) return "Transfer-Encoding needs HTTP/1.1";
   if (codings.size() == 1 && boost::beast::iequals(codings.front(), "chunked")) return std::nullopt;
-  return "Transfer-Encoding \"" + written + "\" is not supported: send the body with Content-Length, or with "
+  return "Transfer-Encoding \"" + written +
+         "\" is not supported: send the body with Content-Length, or with "
          "Transfer-Encoding: chunked alone";
 }
 

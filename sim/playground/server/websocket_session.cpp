@@ -50,8 +50,8 @@ void WebSocketSession::read() {
 void WebSocketSession::onRead(beast::error_code ec, std::size_t) {
   if (ec == websocket::error::message_too_big) {
     // The page sees the close (1009, or 1006 when it was still sending); the person reads why here.
-    std::cerr << "playground: device " << deviceId_ << ": a message over "
-              << kLargestMessage << " bytes; its WebSocket is closed\n";
+    std::cerr << "playground: device " << deviceId_ << ": a message over " << kLargestMessage
+              << " bytes; its WebSocket is closed\n";
   }
   if (ec) return end();
   auto message = beast::buffers_to_string(buffer_.data());

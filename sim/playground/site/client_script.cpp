@@ -14,8 +14,8 @@ char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 std::size_t findTag(std::string_view html, std::string_view name, std::size_t from = 0) {
   const auto matches = [](char a, char b) { return lower(a) == lower(b); };
   while (from < html.size()) {
-    const auto at = std::search(html.begin() + static_cast<std::ptrdiff_t>(from), html.end(), name.begin(), name.end(),
-                                matches);
+    const auto at =
+        std::search(html.begin() + static_cast<std::ptrdiff_t>(from), html.end(), name.begin(), name.end(), matches);
     if (at == html.end()) return std::string_view::npos;
     const auto position = static_cast<std::size_t>(at - html.begin());
     const auto after = position + name.size();

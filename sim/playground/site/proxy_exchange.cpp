@@ -5,14 +5,14 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/buffers_generator.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/message_generator.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "sim/playground/site/client_script.h"
 #include "sim/playground/http/http_responses.h"
+#include "sim/playground/site/client_script.h"
 #include "sim/playground/site/relayed_headers.h"
 #include "sim/playground/site/static_files.h"
 #include "sim/playground/site/upstream_rewrites.h"
@@ -68,10 +68,9 @@ void ProxyExchange::start() {
     const auto found = request.find(field);
     if (found != request.end()) request.set(field, addressForSite(found->value(), origin, site_));
   }
-  resolver_.async_resolve(site_.host, site_.port,
-                          [self = shared_from_this()](beast::error_code ec, const auto& results) {
-                            self->onResolve(ec, results);
-                          });
+  resolver_.async_resolve(
+      site_.host, site_.port,
+      [self = shared_from_this()](beast::error_code ec, const auto& results) { self->onResolve(ec, results); });
 }
 
 void ProxyExchange::close() {
@@ -83,7 +82,8 @@ void ProxyExchange::close() {
 void ProxyExchange::onResolve(beast::error_code ec, const boost::asio::ip::tcp::resolver::results_type& results) {
   if (ec) return fail(http::status::bad_gateway, "its host cannot be found: " + ec.message());
   upstream_.expires_after(limits_.connect);
-  upstream_.async_connect(results, [self = shared_from_this()](beast::error_code ec, const auto&) { self->onConnect(ec); });
+  upstream_.async_connect(results,
+                          [self = shared_from_this()](beast::error_code ec, const auto&) { self->onConnect(ec); });
 }
 
 void ProxyExchange::onConnect(beast::error_code ec) {
@@ -160,8 +160,9 @@ void ProxyExchange::readResponseHeader() {
   responseHeader_->body_limit(boost::none);
   if (head_) responseHeader_->skip(true);
   upstream_.expires_after(limits_.answer);
-  http::async_read_header(upstream_, upstreamBuffer_, *responseHeader_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onResponseHeader(ec); });
+  http::async_read_header(
+      upstream_, upstreamBuffer_, *responseHeader_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onResponseHeader(ec); });
 }
 
 void ProxyExchange::onResponseHeader(beast::error_code ec) {
@@ -169,7 +170,8 @@ void ProxyExchange::onResponseHeader(beast::error_code ec) {
     return fail(http::status::gateway_timeout, "it did not answer within " + spokenDuration(limits_.answer));
   }
   if (ec == http::error::header_limit) return fail(http::status::bad_gateway, "its response header is over 64 KB");
-  if (ec == http::error::end_of_stream) return fail(http::status::bad_gateway, "it closed the connection without an answer");
+  if (ec == http::error::end_of_stream)
+    return fail(http::status::bad_gateway, "it closed the connection without an answer");
   if (ec) return fail(http::status::bad_gateway, "its response is not HTTP: " + ec.message());
 
   auto& response = responseHeader_->get();
@@ -202,20 +204,21 @@ void ProxyExchange::onResponseHeader(beast::error_code ec) {
 }
 
 void ProxyExchange::passHtml() {
-  html_.read(upstream_, upstreamBuffer_, std::move(*responseHeader_), kLargestHtml, limits_.answer,
-             {"its page", "its HTML document is over 32 MB"},
-             [self = shared_from_this()](WholeAnswer::Answer page) {
-               page.erase(http::field::transfer_encoding);
-               page.erase(http::field::content_length);
-               page.body() = withClientScript(page.body());
-               page.keep_alive(self->keepAlive_);
-               page.prepare_payload();
-               self->answered_ = true;
-               self->client_.expires_after(self->limits_.piece);
-               beast::async_write(self->client_, http::message_generator(std::move(page)),
-                                  [self](beast::error_code ec, std::size_t) { self->finish(!ec && self->keepAlive_); });
-             },
-             [self = shared_from_this()](http::status status, const std::string& why) { self->fail(status, why); });
+  html_.read(
+      upstream_, upstreamBuffer_, std::move(*responseHeader_), kLargestHtml, limits_.answer,
+      {"its page", "its HTML document is over 32 MB"},
+      [self = shared_from_this()](WholeAnswer::Answer page) {
+        page.erase(http::field::transfer_encoding);
+        page.erase(http::field::content_length);
+        page.body() = withClientScript(page.body());
+        page.keep_alive(self->keepAlive_);
+        page.prepare_payload();
+        self->answered_ = true;
+        self->client_.expires_after(self->limits_.piece);
+        beast::async_write(self->client_, http::message_generator(std::move(page)),
+                           [self](beast::error_code ec, std::size_t) { self->finish(!ec && self->keepAlive_); });
+      },
+      [self = shared_from_this()](http::status status, const std::string& why) { self->fail(status, why); });
 }
 
 void ProxyExchange::readResponsePiece() {
@@ -223,17 +226,18 @@ void ProxyExchange::readResponsePiece() {
   body.data = piece_.data();
   body.size = piece_.size();
   upstream_.expires_after(limits_.piece);
-  http::async_read(upstream_, upstreamBuffer_, *response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec == http::error::need_buffer) ec = {};
-    // The browser already has the header: all that can be done is to end its connection.
-    if (ec) return self->finish(false);
-    auto& body = self->response_->get().body();
-    body.size = self->piece_.size() - body.size;
-    // An empty piece with data would go out as an empty chunk, which ends a chunked body early.
-    body.data = body.size == 0 ? nullptr : self->piece_.data();
-    body.more = !self->response_->is_done();
-    self->writeResponsePiece();
-  });
+  http::async_read(upstream_, upstreamBuffer_, *response_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                     if (ec == http::error::need_buffer) ec = {};
+                     // The browser already has the header: all that can be done is to end its connection.
+                     if (ec) return self->finish(false);
+                     auto& body = self->response_->get().body();
+                     body.size = self->piece_.size() - body.size;
+                     // An empty piece with data would go out as an empty chunk, which ends a chunked body early.
+                     body.data = body.size == 0 ? nullptr : self->piece_.data();
+                     body.more = !self->response_->is_done();
+                     self->writeResponsePiece();
+                   });
 }
 
 void ProxyExchange::writeResponsePiece() {
@@ -262,10 +266,9 @@ void ProxyExchange::fail(http::status status, const std::string& why) {
                     ". Once the site's server runs again, reload.";
   auto page = errorPage(status, 11, keepAlive_, "The site at " + site_.origin + " cannot be reached", text);
   client_.expires_after(limits_.piece);
-  beast::async_write(client_, http::message_generator(std::move(page)),
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->finish(!ec && self->keepAlive_);
-                     });
+  beast::async_write(
+      client_, http::message_generator(std::move(page)),
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->finish(!ec && self->keepAlive_); });
 }
 
 void ProxyExchange::finish(bool keepAlive) {

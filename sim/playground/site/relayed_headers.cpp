@@ -14,8 +14,8 @@ namespace http = boost::beast::http;
 
 namespace {
 
-constexpr std::array kHopByHop{http::field::connection, http::field::keep_alive, http::field::proxy_connection,
-                               http::field::proxy_authorization, http::field::te, http::field::upgrade};
+constexpr std::array kHopByHop{http::field::connection,          http::field::keep_alive, http::field::proxy_connection,
+                               http::field::proxy_authorization, http::field::te,         http::field::upgrade};
 
 bool framesTheMessage(std::string_view name) {
   return boost::beast::iequals(name, "content-length") || boost::beast::iequals(name, "transfer-encoding") ||

@@ -10,7 +10,8 @@ namespace {
 std::string whatToWrite(std::string_view text) {
   const auto colon = text.rfind(':');
   const auto port = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
-  const auto isPort = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string_view::npos;
+  const auto isPort =
+      !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string_view::npos;
   if (isPort && colon > 0 && text.find('/') == std::string_view::npos) {
     return "for the server at " + std::string(text) + ", write http://" + std::string(text);
   }

@@ -12,9 +12,9 @@ namespace pushwren::sim::playground {
 
 // A site served by a server of its own, reached through the playground's reverse proxy.
 struct UpstreamSite {
-  std::string host;    // as the URL names it: "localhost", "127.0.0.1", "[::1]" without brackets
-  std::string port;    // "80" when the URL names none
-  std::string origin;  // "http://localhost:5173": what its redirects and cookies may name
+  std::string host;       // as the URL names it: "localhost", "127.0.0.1", "[::1]" without brackets
+  std::string port;       // "80" when the URL names none
+  std::string origin;     // "http://localhost:5173": what its redirects and cookies may name
   std::string authority;  // "localhost:5173": its Host header
   std::string startPath;  // the URL's path and query, where the web view starts ("/" at least)
 };

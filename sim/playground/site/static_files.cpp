@@ -28,7 +28,8 @@ std::optional<std::string> decodedSegment(std::string_view segment) {
 
 std::string lowered(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -138,8 +139,8 @@ boost::beast::http::message_generator folderSiteAnswer(const FolderSite& site, c
     const auto target = targetOf(request);
     const auto query = target.find('?');
     auto response = ownResponse(http::status::moved_permanently, version, keepAlive, "text/plain", "");
-    response.set(http::field::location, std::string(path) + "/" +
-                                            std::string(query == std::string_view::npos ? "" : target.substr(query)));
+    response.set(http::field::location,
+                 std::string(path) + "/" + std::string(query == std::string_view::npos ? "" : target.substr(query)));
     return response;
   }
   if (!std::filesystem::is_regular_file(*file, ec)) return notFound();

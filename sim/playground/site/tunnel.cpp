@@ -44,16 +44,18 @@ void Tunnel::start() {
   if (const auto found = upgrade_.find(http::field::origin); found != upgrade_.end()) {
     upgrade_.set(http::field::origin, addressForSite(found->value(), origin, site_));
   }
-  resolver_.async_resolve(site_.host, site_.port, [self = shared_from_this()](beast::error_code ec, const auto& results) {
-    if (ec) return self->refuse(http::status::bad_gateway, "its host cannot be found: " + ec.message());
-    self->upstream_.expires_after(self->limits_.connect);
-    self->upstream_.async_connect(results, [self](beast::error_code ec, const auto&) { self->onConnect(ec); });
-  });
+  resolver_.async_resolve(
+      site_.host, site_.port, [self = shared_from_this()](beast::error_code ec, const auto& results) {
+        if (ec) return self->refuse(http::status::bad_gateway, "its host cannot be found: " + ec.message());
+        self->upstream_.expires_after(self->limits_.connect);
+        self->upstream_.async_connect(results, [self](beast::error_code ec, const auto&) { self->onConnect(ec); });
+      });
 }
 
 void Tunnel::onConnect(beast::error_code ec) {
   if (ec == beast::error::timeout) {
-    return refuse(http::status::gateway_timeout, "it did not accept a connection in " + spokenDuration(limits_.connect));
+    return refuse(http::status::gateway_timeout,
+                  "it did not accept a connection in " + spokenDuration(limits_.connect));
   }
   if (ec) return refuse(http::status::bad_gateway, ec.message());
   upstream_.expires_after(limits_.answer);
@@ -76,7 +78,8 @@ void Tunnel::onAnswer(beast::error_code ec) {
   if (ec == beast::error::timeout) {
     return refuse(http::status::gateway_timeout, "it did not answer within " + spokenDuration(limits_.answer));
   }
-  if (ec == http::error::end_of_stream) return refuse(http::status::bad_gateway, "it closed the connection without an answer");
+  if (ec == http::error::end_of_stream)
+    return refuse(http::status::bad_gateway, "it closed the connection without an answer");
   if (ec) return refuse(http::status::bad_gateway, "its answer is not HTTP: " + ec.message());
   const auto status = answer_->get().result_int();
   if (status == 101) return switchProtocols();
@@ -102,21 +105,22 @@ void Tunnel::switchProtocols() {
 }
 
 void Tunnel::passRefusal() {
-  refusal_.read(upstream_, upstreamBuffer_, std::move(*answer_), kLargestRefusal, limits_.answer,
-                {"its answer", "its refusal is over 1 MB"},
-                [self = shared_from_this()](WholeAnswer::Answer answer) {
-                  dropHopByHop(answer);
-                  rewriteForPlayground(answer, self->site_);
-                  answer.erase(http::field::transfer_encoding);
-                  answer.keep_alive(false);
-                  answer.prepare_payload();
-                  beast::error_code ignored;
-                  self->upstream_.socket().close(ignored);
-                  self->client_.expires_after(self->limits_.piece);
-                  beast::async_write(self->client_, http::message_generator(std::move(answer)),
-                                     [self](beast::error_code, std::size_t) { self->close(); });
-                },
-                [self = shared_from_this()](http::status status, const std::string& why) { self->refuse(status, why); });
+  refusal_.read(
+      upstream_, upstreamBuffer_, std::move(*answer_), kLargestRefusal, limits_.answer,
+      {"its answer", "its refusal is over 1 MB"},
+      [self = shared_from_this()](WholeAnswer::Answer answer) {
+        dropHopByHop(answer);
+        rewriteForPlayground(answer, self->site_);
+        answer.erase(http::field::transfer_encoding);
+        answer.keep_alive(false);
+        answer.prepare_payload();
+        beast::error_code ignored;
+        self->upstream_.socket().close(ignored);
+        self->client_.expires_after(self->limits_.piece);
+        beast::async_write(self->client_, http::message_generator(std::move(answer)),
+                           [self](beast::error_code, std::size_t) { self->close(); });
+      },
+      [self = shared_from_this()](http::status status, const std::string& why) { self->refuse(status, why); });
 }
 
 void Tunnel::startPiping() {
@@ -128,30 +132,32 @@ void Tunnel::startPiping() {
   down_.to = &client_.socket();
   // The site may have sent its first frames with the 101, and the browser its first frames with
   // the upgrade request: each goes on before anything newer.
-  boost::asio::async_write(client_.socket(), upstreamBuffer_.data(), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec) return self->close();
-    self->upstreamBuffer_.consume(self->upstreamBuffer_.size());
-    self->pump(self->down_);
-  });
-  boost::asio::async_write(upstream_.socket(), alreadyRead_.data(), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec) return self->close();
-    self->alreadyRead_.consume(self->alreadyRead_.size());
-    self->pump(self->up_);
-  });
+  boost::asio::async_write(client_.socket(), upstreamBuffer_.data(),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             self->upstreamBuffer_.consume(self->upstreamBuffer_.size());
+                             self->pump(self->down_);
+                           });
+  boost::asio::async_write(upstream_.socket(), alreadyRead_.data(),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             self->alreadyRead_.consume(self->alreadyRead_.size());
+                             self->pump(self->up_);
+                           });
 }
 
 void Tunnel::pump(Direction& direction) {
-  direction.from->async_read_some(
-      boost::asio::buffer(direction.buffer), [self = shared_from_this(), &direction](beast::error_code ec, std::size_t n) {
-        if (ec) return self->close();
-        self->lastActivity_ = std::chrono::steady_clock::now();
-        boost::asio::async_write(*direction.to, boost::asio::buffer(direction.buffer.data(), n),
-                                 [self, &direction](beast::error_code ec, std::size_t) {
-                                   if (ec) return self->close();
-                                   self->lastActivity_ = std::chrono::steady_clock::now();
-                                   self->pump(direction);
-                                 });
-      });
+  direction.from->async_read_some(boost::asio::buffer(direction.buffer), [self = shared_from_this(), &direction](
+                                                                             beast::error_code ec, std::size_t n) {
+    if (ec) return self->close();
+    self->lastActivity_ = std::chrono::steady_clock::now();
+    boost::asio::async_write(*direction.to, boost::asio::buffer(direction.buffer.data(), n),
+                             [self, &direction](beast::error_code ec, std::size_t) {
+                               if (ec) return self->close();
+                               self->lastActivity_ = std::chrono::steady_clock::now();
+                               self->pump(direction);
+                             });
+  });
 }
 
 void Tunnel::watchIdle() {
@@ -164,7 +170,8 @@ void Tunnel::watchIdle() {
 }
 
 void Tunnel::refuse(http::status status, const std::string& why) {
-  auto page = errorResponse(status, 11, false, "the site's WebSocket at " + site_.origin + " cannot be reached: " + why);
+  auto page =
+      errorResponse(status, 11, false, "the site's WebSocket at " + site_.origin + " cannot be reached: " + why);
   beast::error_code ignored;
   upstream_.socket().close(ignored);
   client_.expires_after(limits_.piece);

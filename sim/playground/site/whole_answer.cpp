@@ -16,14 +16,17 @@ void WholeAnswer::read(beast::tcp_stream& upstream, beast::flat_buffer& buffer,
   parser_->body_limit(largest);
   upstream.expires_after(within);
   http::async_read(upstream, buffer, *parser_,
-                   [this, within, words, arrived = std::move(arrived), failed = std::move(failed)](
-                       beast::error_code ec, std::size_t) {
-                     if (ec == http::error::body_limit) return failed(http::status::bad_gateway, std::string(words.overLimit));
+                   [this, within, words, arrived = std::move(arrived), failed = std::move(failed)](beast::error_code ec,
+                                                                                                   std::size_t) {
+                     if (ec == http::error::body_limit)
+                       return failed(http::status::bad_gateway, std::string(words.overLimit));
                      if (ec == beast::error::timeout) {
                        return failed(http::status::gateway_timeout,
                                      std::string(words.what) + " did not arrive within " + spokenDuration(within));
                      }
-                     if (ec) return failed(http::status::bad_gateway, std::string(words.what) + " was cut short: " + ec.message());
+                     if (ec)
+                       return failed(http::status::bad_gateway,
+                                     std::string(words.what) + " was cut short: " + ec.message());
                      arrived(parser_->release());
                    });
 }

@@ -81,8 +81,8 @@ std::string PanelFeed::traceMessage(std::size_t from, std::size_t to, std::size_
   message += R"(],"steps":[)";
   for (auto mark = firstMark; mark < endMark; ++mark) {
     if (mark != firstMark) message += ',';
-    message += R"({"from":)" + std::to_string(std::max(marks_[mark].from, from)) + R"(,"source":)" +
-               marks_[mark].source + "}";
+    message +=
+        R"({"from":)" + std::to_string(std::max(marks_[mark].from, from)) + R"(,"source":)" + marks_[mark].source + "}";
   }
   return message + "]}";
 }
@@ -102,7 +102,9 @@ boost::json::object deviceState(ReferenceHost& host) {
       {"onesignalId", orNull(sdk.onesignalId)},
       {"externalId", orNull(sdk.externalId)},
       {"subscription",
-       {{"id", orNull(sdk.subscription.id)}, {"token", orNull(sdk.subscription.token)}, {"optedIn", sdk.subscription.optedIn}}},
+       {{"id", orNull(sdk.subscription.id)},
+        {"token", orNull(sdk.subscription.token)},
+        {"optedIn", sdk.subscription.optedIn}}},
       {"consentRequired", sdk.consentRequired},
       {"consentGiven", sdk.consentGiven},
       {"tags", sdk.tags},

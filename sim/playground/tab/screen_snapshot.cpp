@@ -75,7 +75,8 @@ boost::json::array presentedScreens(const UIViewController& runner) {
     if (shown->isViewLoaded()) {
       for (const auto& view : shown->view()->subviews()) views.push_back(describe(*view));
     }
-    screens.push_back(boost::json::object{{"className", shown->className()}, {"views", std::move(views)}, {"alert", nullptr}});
+    screens.push_back(
+        boost::json::object{{"className", shown->className()}, {"views", std::move(views)}, {"alert", nullptr}});
   }
   return screens;
 }

@@ -4,12 +4,12 @@
 
 #include <boost/asio/io_service.hpp>
 
-#include "contracts/host/event_emitter.h"
-#include "platform/application.h"
 #include <pushwren/contracts/host/event_emitter.h>
 #include <pushwren/contracts/host/register_module.h>
 #include <pushwren/platform/application.h>
 #include <pushwren/plugin/CVPushwren.h>
+#include "contracts/host/event_emitter.h"
+#include "platform/application.h"
 
 int main() {
   boost::asio::io_service io;

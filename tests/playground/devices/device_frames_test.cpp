@@ -49,10 +49,11 @@ TEST(DeviceFrames, AnEmptyArgumentIsWrittenAsADash) {
 // Both ends read the same words: each kind goes out as its word and reads back as itself.
 TEST(DeviceFrames, EachKindIsWrittenAsItsOwnWord) {
   const std::vector<std::pair<FrameKind, std::string_view>> kinds = {
-      {FrameKind::open, "open"},   {FrameKind::tabMessage, "tabMessage"}, {FrameKind::close, "close"},
-      {FrameKind::steps, "steps"}, {FrameKind::session, "session"},       {FrameKind::ready, "ready"},
-      {FrameKind::alive, "alive"}, {FrameKind::page, "page"},             {FrameKind::record, "record"},
-      {FrameKind::answer, "answer"}};
+      {FrameKind::open, "open"},       {FrameKind::tabMessage, "tabMessage"},
+      {FrameKind::close, "close"},     {FrameKind::steps, "steps"},
+      {FrameKind::session, "session"}, {FrameKind::ready, "ready"},
+      {FrameKind::alive, "alive"},     {FrameKind::page, "page"},
+      {FrameKind::record, "record"},   {FrameKind::answer, "answer"}};
   for (const auto& [kind, word] : kinds) {
     EXPECT_EQ(encodeFrame({kind, 0, "-", ""}), std::string(word) + " 0 - 0\n");
     FrameReader reader;
@@ -77,17 +78,16 @@ TEST_P(DeviceFramesRefuse, AndStaySpent) {
   EXPECT_FALSE(reader.feed("ready 0 - 0\n")) << "nothing is read after a bad frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DeviceFramesRefuse,
-    ::testing::Values(NotFrames{"ready 0 -\n", "not a frame header"},               // a field short
-                      NotFrames{"ready 0 - 0 extra\n", "not a frame header"},        // a field over
-                      NotFrames{"ready x - 0\n", "not a frame header"},              // ask not a number
-                      NotFrames{"ready 0 - -1\n", "not a frame header"},             // negative length
-                      NotFrames{"ready 0  0\n", "not a frame header"},               // empty argument
-                      NotFrames{"AddressSanitizer: heap-use-after-free\n", "not a frame header"},
-                      NotFrames{"said 0 - 0\n", "unknown kind \"said\""},
-                      NotFrames{"page 0 - 999999999999\n", "over the limit"},
-                      NotFrames{std::string(200, 'x'), "without an end"}));
+INSTANTIATE_TEST_SUITE_P(Table, DeviceFramesRefuse,
+                         ::testing::Values(NotFrames{"ready 0 -\n", "not a frame header"},          // a field short
+                                           NotFrames{"ready 0 - 0 extra\n", "not a frame header"},  // a field over
+                                           NotFrames{"ready x - 0\n", "not a frame header"},        // ask not a number
+                                           NotFrames{"ready 0 - -1\n", "not a frame header"},       // negative length
+                                           NotFrames{"ready 0  0\n", "not a frame header"},         // empty argument
+                                           NotFrames{"AddressSanitizer: heap-use-after-free\n", "not a frame header"},
+                                           NotFrames{"said 0 - 0\n", "unknown kind \"said\""},
+                                           NotFrames{"page 0 - 999999999999\n", "over the limit"},
+                                           NotFrames{std::string(200, 'x'), "without an end"}));
 
 }  // namespace
 }  // namespace pushwren::sim::playground

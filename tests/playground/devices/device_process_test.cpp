@@ -28,10 +28,10 @@ class DeviceProcessTest : public ::testing::Test {
 
   std::shared_ptr<DeviceProcess> start(const std::string& text) {
     auto process = std::make_shared<DeviceProcess>(io, "device 9", liveness);
-    const auto problem = process->start(script(text), {[this] { ready = true; },
-                                                       [this](std::string message) { pages.push_back(std::move(message)); },
-                                                       [this](const std::string& why) { ended = why; },
-                                                       [this](std::string record) { records.push_back(std::move(record)); }});
+    const auto problem = process->start(
+        script(text), {[this] { ready = true; }, [this](std::string message) { pages.push_back(std::move(message)); },
+                       [this](const std::string& why) { ended = why; },
+                       [this](std::string record) { records.push_back(std::move(record)); }});
     EXPECT_FALSE(problem) << *problem;
     return process;
   }
@@ -60,7 +60,8 @@ TEST_F(DeviceProcessTest, PassesFramesBothWays) {
       printf 'answer %s 200 %s\n%s' "$ask" "${#body}" "$body" >&3
     done)");
   std::optional<Frame> answer;
-  process->ask({FrameKind::steps, 0, "script", R"({"do":"launch"})"}, [&](std::optional<Frame> heard) { answer = std::move(heard); });
+  process->ask({FrameKind::steps, 0, "script", R"({"do":"launch"})"},
+               [&](std::optional<Frame> heard) { answer = std::move(heard); });
   runUntil([&] { return answer.has_value(); });
   EXPECT_TRUE(ready);
   EXPECT_EQ(pages, std::vector<std::string>{"hello"});
@@ -170,8 +171,9 @@ TEST_F(DeviceProcessTest, AskedToEndIsGivenItsGraceAndItsLastWordsAreKept) {
 }
 
 TEST_F(DeviceProcessTest, KeepsOnlyTheLastErrorLinesEachCut) {
-  const auto process = start("i=0; while [ $i -lt 50 ]; do echo \"line $i\" >&2; i=$((i+1)); done;"
-                             "head -c 5000 /dev/zero | tr '\\0' x >&2; echo >&2; exit 1");
+  const auto process = start(
+      "i=0; while [ $i -lt 50 ]; do echo \"line $i\" >&2; i=$((i+1)); done;"
+      "head -c 5000 /dev/zero | tr '\\0' x >&2; echo >&2; exit 1");
   runUntil([&] { return ended.has_value(); });
   const auto& lines = process->lastErrorLines();
   ASSERT_EQ(lines.size(), DeviceProcess::kErrorLinesKept);

@@ -34,9 +34,12 @@ TEST_F(SessionRecordTest, ThePlaygroundsAddressReadsServerInStepsAndTrace) {
       {"do", "config"}, {"set", {{"oneSignalV5TagsJsonUrl", "http://127.0.0.1:8123/__pushwren/manifest.json"}}}};
   trace.add("log", "from http://127.0.0.1:8123/x");
   record.record(config, 0, "script");
-  EXPECT_EQ(record.steps(), "# by script\n" R"({"do":"config","set":{"oneSignalV5TagsJsonUrl":"http://{server}/__pushwren/manifest.json"}})"
-                            "\n");
-  EXPECT_EQ(record.traceText(), R"(["log","from http://{server}/x"])" "\n");
+  EXPECT_EQ(record.steps(),
+            "# by script\n"
+            R"({"do":"config","set":{"oneSignalV5TagsJsonUrl":"http://{server}/__pushwren/manifest.json"}})"
+            "\n");
+  EXPECT_EQ(record.traceText(), R"(["log","from http://{server}/x"])"
+                                "\n");
 }
 
 TEST_F(SessionRecordTest, ADownloadFromThePlaygroundIsServedBeforeTheStepThatStartedIt) {
@@ -50,9 +53,11 @@ TEST_F(SessionRecordTest, ADownloadFromThePlaygroundIsServedBeforeTheStepThatSta
 
   const auto serve = [](const char* body) {
     return std::string(R"({"do":"serve","path":"/__pushwren/manifest.json","body":)") + body +
-           R"(,"headers":{"Content-Type":"application/json"}})" "\n";
+           R"(,"headers":{"Content-Type":"application/json"}})"
+           "\n";
   };
-  const std::string step = R"({"do":"bridge","runner":"tab-1","url":"pushwren://onesignal/subscriptions"})" "\n";
+  const std::string step = R"({"do":"bridge","runner":"tab-1","url":"pushwren://onesignal/subscriptions"})"
+                           "\n";
   EXPECT_EQ(record.steps(), serve(R"("{\"v\":1}")") + step + step + serve(R"("{\"v\":2}")") + step + step + step);
 }
 

@@ -23,7 +23,7 @@ TEST(NotificationRequest, ReadsTheHonouredFieldsAndNamesTheOthersAsIgnored) {
     "data": {"story": 7}, "url": "https://example.com/7", "ios_badgeType": "Increase", "ios_badgeCount": 2,
     "include_aliases": {"external_id": ["alice", "bob"]}, "target_channel": "push",
     "ttl": 60, "priority": 10, "android_channel_id": null})");
-  EXPECT_EQ(request.body, "Hello");  // "en" first
+  EXPECT_EQ(request.body, "Hello");   // "en" first
   EXPECT_EQ(request.title, "Titel");  // else the first language
   EXPECT_EQ(request.data, (boost::json::object{{"story", 7}}));
   EXPECT_EQ(request.url, "https://example.com/7");
@@ -58,13 +58,14 @@ TEST(NotificationRequest, ReadsAndBetweenConditionsAsTheSameGroup) {
 }
 
 TEST(NotificationRequest, ARequestUsingEveryHonouredFieldIgnoresNone) {
-  for (const auto* targeting : {R"("include_aliases": {"external_id": ["alice"]}, "target_channel": "push")",
-                                R"("include_subscription_ids": ["sub-1"])",
-                                R"("included_segments": ["All"], "excluded_segments": ["VIP"])",
-                                R"("filters": [{"field": "tag", "key": "a", "relation": "exists"}])"}) {
+  for (const auto* targeting :
+       {R"("include_aliases": {"external_id": ["alice"]}, "target_channel": "push")",
+        R"("include_subscription_ids": ["sub-1"])", R"("included_segments": ["All"], "excluded_segments": ["VIP"])",
+        R"("filters": [{"field": "tag", "key": "a", "relation": "exists"}])"}) {
     const auto request = accepted(std::string(R"({"app_id": "playground-app", "contents": {"en": "Hi"},
       "headings": {"en": "Title"}, "data": {"a": 1}, "url": "https://example.com", "ios_badgeType": "SetTo",
-      "ios_badgeCount": 1, "send_after": "2026-12-11T09:30:00Z", )") + targeting + "}");
+      "ios_badgeCount": 1, "send_after": "2026-12-11T09:30:00Z", )") +
+                                  targeting + "}");
     EXPECT_TRUE(request.ignoredFields.empty()) << targeting << ": " << request.ignoredFields.size();
   }
 }
@@ -72,12 +73,15 @@ TEST(NotificationRequest, ARequestUsingEveryHonouredFieldIgnoresNone) {
 TEST(NotificationRequest, TakesABadgeCountUpToItsBoundsAndRefusesOnePast) {
   for (const std::int64_t count : {-1000000, 1000000}) {
     const auto body = R"({"app_id": "playground-app", "included_segments": ["All"], "ios_badgeType": "SetTo",
-      "ios_badgeCount": )" + std::to_string(count) + "}";
+      "ios_badgeCount": )" +
+                      std::to_string(count) + "}";
     EXPECT_EQ(accepted(body).badgeCount, count);
   }
   for (const std::int64_t count : {-1000001, 1000001}) {
     const auto read = readNotificationRequest(R"({"app_id": "playground-app", "included_segments": ["All"],
-      "ios_badgeType": "SetTo", "ios_badgeCount": )" + std::to_string(count) + "}", kApp);
+      "ios_badgeType": "SetTo", "ios_badgeCount": )" +
+                                                  std::to_string(count) + "}",
+                                              kApp);
     const auto* refused = std::get_if<RequestErrors>(&read);
     ASSERT_NE(refused, nullptr) << count;
     EXPECT_EQ(refused->errors, std::vector<std::string>{"ios_badgeCount must be between -1000000 and 1000000"});
@@ -117,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "include_subscription_ids must be an array of strings"},
         Refused{R"({"app_id": "playground-app", "included_segments": ["All"], "contents": "Hello"})",
                 "contents must be a map of language codes"},
-        Refused{R"({"app_id": "playground-app", "included_segments": ["All"], "data": [1]})", "data must be a JSON object"},
+        Refused{R"({"app_id": "playground-app", "included_segments": ["All"], "data": [1]})",
+                "data must be a JSON object"},
         Refused{R"({"app_id": "playground-app", "included_segments": ["All"], "ios_badgeType": "Set"})",
                 "ios_badgeType must be"},
         Refused{R"({"app_id": "playground-app", "included_segments": ["All"], "ios_badgeType": "SetTo"})",
@@ -126,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "send_after \"tomorrow\" is not a time"},
         Refused{R"({"app_id": "playground-app", "filters": [{"field": "country", "relation": "=", "value": "FR"}]})",
                 "filters[0]: only tag filters"},
-        Refused{R"({"app_id": "playground-app", "filters": [{"field": "tag", "key": "a", "relation": "~", "value": "1"}]})",
-                "filters[0]: relation must be one of"},
+        Refused{
+            R"({"app_id": "playground-app", "filters": [{"field": "tag", "key": "a", "relation": "~", "value": "1"}]})",
+            "filters[0]: relation must be one of"},
         Refused{R"({"app_id": "playground-app", "filters": [{"operator": "OR"}]})", "filters has no tag condition"},
         Refused{R"({"app_id": "playground-app", "include_subscription_ids": ["s"], "excluded_segments": ["All"]})",
                 "excluded_segments goes with included_segments only"}));

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "The request body is not JSON: incomplete JSON"},
         Refusal{"NoApp", http::verb::post, "/notifications", R"({"included_segments":["All"]})", 400,
                 R"(app_id not found: this playground's app id is "playground-app")"},
-        Refusal{"OtherAppSend", http::verb::post, "/notifications", R"({"app_id":"x","included_segments":["All"]})", 400,
-                R"(app_id "x" is not this playground's app: use "playground-app")"},
+        Refusal{"OtherAppSend", http::verb::post, "/notifications", R"({"app_id":"x","included_segments":["All"]})",
+                400, R"(app_id "x" is not this playground's app: use "playground-app")"},
         Refusal{"TooLate", http::verb::post, "/notifications",
                 R"({"app_id":"playground-app","included_segments":["All"],"send_after":"9999-12-31T00:00:00Z"})", 400,
                 "send_after is more than a year away"},
@@ -196,8 +196,9 @@ std::string inSeconds(int seconds) {
 
 TEST_F(PushApiTest, AScheduledNotificationKeepsItsIdAndItsTimeAndCanBeCanceled) {
   const auto later = inSeconds(3600);
-  const auto scheduled = json(http::verb::post, "/notifications",
-                              R"({"app_id":"playground-app","included_segments":["All"],"send_after":")" + later + R"("})");
+  const auto scheduled =
+      json(http::verb::post, "/notifications",
+           R"({"app_id":"playground-app","included_segments":["All"],"send_after":")" + later + R"("})");
   const auto laterId = std::string(scheduled.at("id").as_string());
   ASSERT_FALSE(laterId.empty());
   auto view = json(http::verb::get, "/notifications/" + laterId + "?app_id=playground-app");
@@ -211,15 +212,18 @@ TEST_F(PushApiTest, AScheduledNotificationKeepsItsIdAndItsTimeAndCanBeCanceled) 
   EXPECT_EQ(boost::json::parse(canceled.body), boost::json::parse(R"({"success": true})"));
   view = json(http::verb::get, "/notifications/" + laterId + "?app_id=playground-app");
   EXPECT_EQ(view.at("canceled"), true);
-  EXPECT_EQ(json(http::verb::get, "/requests").at("requests").as_array()[0].at("outcome"), "canceled: it was never sent");
+  EXPECT_EQ(json(http::verb::get, "/requests").at("requests").as_array()[0].at("outcome"),
+            "canceled: it was never sent");
   const auto again = call(http::verb::delete_, "/notifications/" + laterId + "?app_id=playground-app");
   EXPECT_EQ(again.status, 400u);
-  EXPECT_EQ(boost::json::parse(again.body), boost::json::parse(R"({"errors": ["Notification has already been canceled"]})"));
+  EXPECT_EQ(boost::json::parse(again.body),
+            boost::json::parse(R"({"errors": ["Notification has already been canceled"]})"));
 
   // One due in a moment, for nobody: it goes out, keeps its id, and is no longer scheduled; it
   // cannot be canceled then.
-  const auto soon = json(http::verb::post, "/notifications",
-                         R"({"app_id":"playground-app","included_segments":["All"],"send_after":")" + inSeconds(1) + R"("})");
+  const auto soon =
+      json(http::verb::post, "/notifications",
+           R"({"app_id":"playground-app","included_segments":["All"],"send_after":")" + inSeconds(1) + R"("})");
   const auto soonId = std::string(soon.at("id").as_string());
   ASSERT_FALSE(soonId.empty());
   runUntil([&] {
@@ -237,7 +241,8 @@ TEST_F(PushApiTest, AScheduledNotificationKeepsItsIdAndItsTimeAndCanBeCanceled) 
 TEST_F(PushApiTest, PagesTheNotificationsAndThePanelsList) {
   std::vector<std::string> ids;
   for (int i = 0; i < 7; ++i) {
-    const auto sent = json(http::verb::post, "/notifications", R"({"app_id":"playground-app","included_segments":["All"],
+    const auto sent =
+        json(http::verb::post, "/notifications", R"({"app_id":"playground-app","included_segments":["All"],
         "send_after":")" + inSeconds(3600) + R"("})");
     ids.emplace_back(sent.at("id").as_string());
   }
@@ -249,15 +254,19 @@ TEST_F(PushApiTest, PagesTheNotificationsAndThePanelsList) {
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].at("id"), ids[4].c_str());  // newest first
   EXPECT_EQ(listed[2].at("id"), ids[2].c_str());
-  EXPECT_EQ(json(http::verb::get, "/notifications?app_id=playground-app&limit=500").at("notifications").as_array().size(), 7u);
-  EXPECT_TRUE(json(http::verb::get, "/notifications?app_id=playground-app&offset=7").at("notifications").as_array().empty());
+  EXPECT_EQ(
+      json(http::verb::get, "/notifications?app_id=playground-app&limit=500").at("notifications").as_array().size(),
+      7u);
+  EXPECT_TRUE(
+      json(http::verb::get, "/notifications?app_id=playground-app&offset=7").at("notifications").as_array().empty());
 
   // The panel: newest first, then from before the oldest it was given.
   const auto first = json(http::verb::get, "/requests");
   EXPECT_EQ(first.at("more"), false);
   const auto& requests = first.at("requests").as_array();
   ASSERT_EQ(requests.size(), 7u);
-  const auto older = json(http::verb::get, "/requests?before=" + std::to_string(requests[4].at("number").to_number<int>()));
+  const auto older =
+      json(http::verb::get, "/requests?before=" + std::to_string(requests[4].at("number").to_number<int>()));
   ASSERT_EQ(older.at("requests").as_array().size(), 2u);
   EXPECT_EQ(older.at("requests").as_array()[0].at("id"), ids[1].c_str());
 }
@@ -308,7 +317,8 @@ TEST_F(PushApiTest, ReachesTheDeviceThatMatchesInTheForegroundOrInItsListAndCoun
   auto panel = json(http::verb::get, "/requests?device=2");
   EXPECT_EQ(panel.at("waiting").as_array().at(0).at("id"), boost::json::value(aliceId));
   const auto& request = panel.at("requests").as_array().at(0).as_object();
-  EXPECT_EQ(request.at("recipients").as_array().at(0).at("how"), "waiting in the notification list (no tab shows the device)");
+  EXPECT_EQ(request.at("recipients").as_array().at(0).at("how"),
+            "waiting in the notification list (no tab shows the device)");
   EXPECT_EQ(request.at("notReached").as_array().at(0).at("why"), R"(no external id "alice": it has "bob")");
 
   // Device 1's tab shows the app: a notificationWillDisplay step from "api".
@@ -349,7 +359,8 @@ TEST_F(PushApiTest, AStoppedDeviceHoldsNoSendAndIsReachedWhenItResumes) {
     std::vector<boost::json::object> heard;
     for (const auto& message : tab.messages) {
       const auto parsed = boost::json::parse(message).as_object();
-      if (parsed.at("type") == "pushApi" && parsed.at("event") == "request" && which(parsed.at("request").as_object())) {
+      if (parsed.at("type") == "pushApi" && parsed.at("event") == "request" &&
+          which(parsed.at("request").as_object())) {
         heard.push_back(parsed.at("request").as_object());
       }
     }
@@ -366,7 +377,8 @@ TEST_F(PushApiTest, AStoppedDeviceHoldsNoSendAndIsReachedWhenItResumes) {
   const auto id = std::string(sent.at("id").as_string());
   ASSERT_FALSE(id.empty()) << boost::json::serialize(sent);
   const auto isIt = [&](const boost::json::object& request) { return request.at("id") == id.c_str(); };
-  runUntil([&] { return json(http::verb::get, "/notifications/" + id + "?app_id=playground-app").at("successful") == 1; });
+  runUntil(
+      [&] { return json(http::verb::get, "/notifications/" + id + "?app_id=playground-app").at("successful") == 1; });
   const auto view = json(http::verb::get, "/notifications/" + id + "?app_id=playground-app");
   EXPECT_EQ(view.at("remaining"), 1);
   EXPECT_EQ(view.at("failed"), 0);
@@ -379,9 +391,11 @@ TEST_F(PushApiTest, AStoppedDeviceHoldsNoSendAndIsReachedWhenItResumes) {
   runUntil([&] { return std::chrono::steady_clock::now() >= until; });
   ASSERT_EQ(kill(held, SIGCONT), 0);
 
-  runUntil([&] { return json(http::verb::get, "/notifications/" + id + "?app_id=playground-app").at("successful") == 2; });
+  runUntil(
+      [&] { return json(http::verb::get, "/notifications/" + id + "?app_id=playground-app").at("successful") == 2; });
   EXPECT_EQ(json(http::verb::get, "/notifications/" + id + "?app_id=playground-app").at("remaining"), 0);
-  runUntil([&] { return tabs[1]->heard(R"("by":"api","step":{"do":"notificationWillDisplay","title":"For everyone")"); });
+  runUntil(
+      [&] { return tabs[1]->heard(R"("by":"api","step":{"do":"notificationWillDisplay","title":"For everyone")"); });
   runUntil([&] { return !heardOf(*tabs[0], isIt).empty() && !heardOf(*tabs[1], isIt).empty(); });
   // Each tab hears of it once, with what both devices did with it.
   for (const auto& tab : tabs) {
@@ -433,8 +447,10 @@ TEST_F(PushApiTest, OnTheHomeScreenANotificationWaitsInTheListAndTheBadgeFollows
   steps("1", R"({"do":"sdk","set":{"permission":"granted","pushSubscription":{"id":"sub-1","optedIn":true}}})");
   EXPECT_EQ(call(http::verb::post, "/screen?device=1", R"({"home":true})").status, 200u);
   const auto send = [&](const std::string& title, const std::string& badge) {
-    const auto sent = json(http::verb::post, "/notifications", R"({"app_id":"playground-app",
-        "included_segments":["All"],"headings":{"en":")" + title + R"("},)" + badge + "}");
+    const auto sent = json(http::verb::post, "/notifications",
+                           R"({"app_id":"playground-app",
+        "included_segments":["All"],"headings":{"en":")" +
+                               title + R"("},)" + badge + "}");
     return std::string(sent.at("id").as_string());
   };
   const auto first = send("Three", R"("ios_badgeType":"SetTo","ios_badgeCount":3)");
@@ -466,13 +482,15 @@ TEST_F(PushApiTest, ADeviceWhoseAppHasNotStartedTheSdkIsNotReached) {
   const auto other = std::make_shared<RecordingTab>();
   ASSERT_EQ(fleet.openTab(other, std::nullopt), "2");
   steps("2", R"({"do":"sdk","set":{"permission":"granted"}})");
-  const auto sent = json(http::verb::post, "/notifications", R"({"app_id":"playground-app","included_segments":["All"]})");
+  const auto sent =
+      json(http::verb::post, "/notifications", R"({"app_id":"playground-app","included_segments":["All"]})");
   EXPECT_EQ(sent.at("id"), "");
   const auto panel = json(http::verb::get, "/requests");
   const auto& notReached = panel.at("requests").as_array().at(0).at("notReached").as_array();
   EXPECT_TRUE(std::any_of(notReached.begin(), notReached.end(), [](const boost::json::value& line) {
     return line.at("devices") == boost::json::array{"2"} &&
-           line.at("why") == "its app has not started the push SDK (the plugin is off, or the app waits for its launch)";
+           line.at("why") ==
+               "its app has not started the push SDK (the plugin is off, or the app waits for its launch)";
   })) << boost::json::serialize(notReached);
 }
 
@@ -489,7 +507,9 @@ TEST_F(PushApiTest, AnswersTheUserRecordItsDevicesLeft) {
   // A logout and an opt-out reach the service with nothing asked of the device.
   steps("1", R"({"do":"sdk","set":{"pushSubscription":{"optedIn":false}}})");
   EXPECT_EQ(json(http::verb::get, "/apps/playground-app/users/by/external_id/alice")
-                .at("subscriptions").as_array()[0].at("enabled"),
+                .at("subscriptions")
+                .as_array()[0]
+                .at("enabled"),
             false);
   steps("1", R"({"do":"sdk","set":{"externalId":null}})");
   const auto gone = call(http::verb::get, "/apps/playground-app/users/by/external_id/alice");

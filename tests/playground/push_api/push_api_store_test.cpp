@@ -27,7 +27,9 @@ ApiRequest sentTo(std::string id, std::vector<Reach> reach) {
   request.request = asked;
   request.reach = std::move(reach);
   for (const auto& each : request.reach) {
-    if (each.receives) request.delivered[each.device] = {DeviceDelivery::State::delivered, "shown as a banner", 1796981401, std::nullopt};
+    if (each.receives)
+      request.delivered[each.device] = {DeviceDelivery::State::delivered, "shown as a banner", 1796981401,
+                                        std::nullopt};
   }
   request.completedAt = 1796981401;
   return request;
@@ -55,7 +57,8 @@ TEST(NotificationStore, CountsWhatIsOnItsWayAsRemaining) {
   NotificationStore store;
   auto request = sentTo("n-1", {reached("1"), reached("2"), reached("3")});
   request.delivered["2"] = {};
-  request.delivered["3"] = {DeviceDelivery::State::failed, "failed: device 3 crashed on the way", std::nullopt, std::nullopt};
+  request.delivered["3"] = {DeviceDelivery::State::failed, "failed: device 3 crashed on the way", std::nullopt,
+                            std::nullopt};
   const auto view = providerView(store.add(std::move(request)), "playground-app");
   EXPECT_EQ(view.at("successful"), 1u);
   EXPECT_EQ(view.at("remaining"), 1u);
@@ -64,7 +67,8 @@ TEST(NotificationStore, CountsWhatIsOnItsWayAsRemaining) {
 
 TEST(NotificationStore, ListsEveryDeviceWithWhetherItReceivedAndWhyNot) {
   NotificationStore store;
-  auto request = sentTo("n-1", {{"1", true, "", "sub-1", "alice"}, {"2", false, "not opted in", "sub-2", std::nullopt},
+  auto request = sentTo("n-1", {{"1", true, "", "sub-1", "alice"},
+                                {"2", false, "not opted in", "sub-2", std::nullopt},
                                 {"3", true, "", "sub-3", "carol"}});
   request.delivered["1"].openedAt = 1796981405;
   request.delivered["3"] = {DeviceDelivery::State::failed, "failed: it ended", std::nullopt, std::nullopt};
@@ -89,11 +93,12 @@ TEST(NotificationStore, ShowsThePanelWhoWasReachedAndWhyTheOthersWereNot) {
   EXPECT_EQ(view.at("ignored"), (boost::json::array{"ttl"}));
 
   // A reason shared by several devices is said once, with the devices it covers.
-  const auto nobody = panelView(store.add(
-      sentTo("", {missed("1", "not opted in"), missed("2", "no tag"), missed("3", "not opted in")})));
+  const auto nobody = panelView(
+      store.add(sentTo("", {missed("1", "not opted in"), missed("2", "no tag"), missed("3", "not opted in")})));
   EXPECT_EQ(nobody.at("outcome"), "reached nobody: \"All included players are not subscribed\"");
-  EXPECT_EQ(nobody.at("notReached"),
-            boost::json::parse(R"([{"devices": ["1", "3"], "why": "not opted in"}, {"devices": ["2"], "why": "no tag"}])"));
+  EXPECT_EQ(
+      nobody.at("notReached"),
+      boost::json::parse(R"([{"devices": ["1", "3"], "why": "not opted in"}, {"devices": ["2"], "why": "no tag"}])"));
 
   ApiRequest refused;
   refused.errors = {"app_id not found"};

@@ -95,24 +95,29 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OtherSubscription", subscriptions({"sub-b"}), nothing,
              R"(not subscription "sub-b": its subscription is "sub-a")"},
         Case{"SubscribedUsers", segments({"Subscribed Users"}), nothing, ""},
-        Case{"UnknownSegment", segments({"VIP"}), nothing,
-             R"(segment "VIP" is not known here: the playground's segments are "Subscribed Users", "Total Subscriptions" and "All")"},
+        Case{
+            "UnknownSegment", segments({"VIP"}), nothing,
+            R"(segment "VIP" is not known here: the playground's segments are "Subscribed Users", "Total Subscriptions" and "All")"},
         Case{"Excluded", segments({"All"}, {"Total Subscriptions"}), nothing,
              R"(excluded by segment "Total Subscriptions")"},
         Case{"TagGreater", tags({{{"level", Relation::greater, "2"}}}), nothing, ""},
-        Case{"TagNotGreater", tags({{{"level", Relation::greater, "5"}}}), nothing, R"(tag "level" is "3", the filter wants > 5)"},
+        Case{"TagNotGreater", tags({{{"level", Relation::greater, "5"}}}), nothing,
+             R"(tag "level" is "3", the filter wants > 5)"},
         Case{"TagLess", tags({{{"level", Relation::less, "10"}}}), nothing, ""},
         Case{"TagNotANumber", tags({{{"city", Relation::greater, "5"}}}), nothing,
              R"(tag "city" is "Lyon", not a number; the filter wants > 5)"},
         Case{"TagEqual", tags({{{"city", Relation::equals, "Lyon"}}}), nothing, ""},
-        Case{"TagNotEqual", tags({{{"city", Relation::differs, "Lyon"}}}), nothing, R"(tag "city" is "Lyon", the filter wants != Lyon)"},
+        Case{"TagNotEqual", tags({{{"city", Relation::differs, "Lyon"}}}), nothing,
+             R"(tag "city" is "Lyon", the filter wants != Lyon)"},
         Case{"TagMissing", tags({{{"vip", Relation::equals, "1"}}}), nothing, R"(no tag "vip", the filter wants = 1)"},
-        Case{"TagExists", tags({{{"vip", Relation::exists, ""}}}), nothing, R"(no tag "vip", the filter wants it to exist)"},
+        Case{"TagExists", tags({{{"vip", Relation::exists, ""}}}), nothing,
+             R"(no tag "vip", the filter wants it to exist)"},
         Case{"TagNotExists", tags({{{"city", Relation::notExists, ""}}}), nothing,
              R"(tag "city" is "Lyon", the filter wants no such tag)"},
         Case{"AllOfAGroup", tags({{{"city", Relation::equals, "Lyon"}, {"level", Relation::greater, "5"}}}), nothing,
              R"(tag "level" is "3", the filter wants > 5)"},
-        Case{"AnyGroup", tags({{{"level", Relation::greater, "5"}}, {{"city", Relation::equals, "Lyon"}}}), nothing, ""},
+        Case{"AnyGroup", tags({{{"level", Relation::greater, "5"}}, {{"city", Relation::equals, "Lyon"}}}), nothing,
+             ""},
         Case{"NoGroup", tags({{{"level", Relation::greater, "5"}}, {{"city", Relation::equals, "Paris"}}}), nothing,
              R"(tag "level" is "3", the filter wants > 5; nor: tag "city" is "Lyon", the filter wants = Paris)"},
         Case{"PermissionNotGranted", externalIds({"alice"}), [](auto& d) { d.permission = "prompt"; },
@@ -143,8 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
              R"(not subscription among 3 asked (sub-0, sub-1, ... and 1 more): its subscription is "sub-a")"},
         Case{"LongId", externalIds({std::string(100, 'x')}), nothing,
              "no external id \"" + std::string(64, 'x') + "…\": it has \"alice\""},
-        Case{"ManyGroups", tags(std::vector<std::vector<TagFilter>>(5, {{"level", Relation::greater, "5"}})), nothing,
-             R"(tag "level" is "3", the filter wants > 5; nor: tag "level" is "3", the filter wants > 5; nor: tag "level" is "3", the filter wants > 5; nor any of the 2 other groups)"},
+        Case{
+            "ManyGroups", tags(std::vector<std::vector<TagFilter>>(5, {{"level", Relation::greater, "5"}})), nothing,
+            R"(tag "level" is "3", the filter wants > 5; nor: tag "level" is "3", the filter wants > 5; nor: tag "level" is "3", the filter wants > 5; nor any of the 2 other groups)"},
         // A device that is not targeted says so before its permission: that is what to fix first.
         Case{"TargetingBeforePermission", externalIds({"bob"}), [](auto& d) { d.permission = "denied"; },
              R"(no external id "bob": it has "alice")"}),
@@ -163,7 +169,8 @@ TEST(Reach, GoesDeviceByDeviceInTheirOrder) {
 
 TEST(Targeting, DescribesAFewIdsAndCountsTheRest) {
   EXPECT_EQ(describeTargeting(externalIds({"alice"})), R"(external id "alice")");
-  EXPECT_EQ(describeTargeting(externalIds(numbered("user-", 2000))), R"(external ids "user-0", "user-1", ... and 1,998 more)");
+  EXPECT_EQ(describeTargeting(externalIds(numbered("user-", 2000))),
+            R"(external ids "user-0", "user-1", ... and 1,998 more)");
   EXPECT_EQ(describeTargeting(subscriptions({"a", "b"})), R"(subscriptions "a", "b")");
   EXPECT_EQ(describeTargeting(tags(std::vector<std::vector<TagFilter>>(5, {{"level", Relation::exists, ""}}))),
             R"(tags "level" exists OR "level" exists OR "level" exists OR 2 more groups)");

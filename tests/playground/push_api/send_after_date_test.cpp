@@ -17,7 +17,8 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
-  *out << '"' << c.text.substr(0, 40) << (c.text.size() > 40 ? "...\" (" + std::to_string(c.text.size()) + " bytes)" : "\"");
+  *out << '"' << c.text.substr(0, 40)
+       << (c.text.size() > 40 ? "...\" (" + std::to_string(c.text.size()) + " bytes)" : "\"");
 }
 
 class SendAfter : public ::testing::TestWithParam<Case> {};
@@ -43,26 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"2026-12-11T09:30:00 Z +00:00 ", kElevenDecemberHalfPastNine},
         Case{"2026-12-11T09:30:00Z" + std::string(std::size_t{40} * 1024, ' '), kElevenDecemberHalfPastNine},
         Case{std::string(std::size_t{40} * 1024, ' ') + "2026-12-11T09:30:00Z", kElevenDecemberHalfPastNine},
-        Case{"1970-01-01T00:00:00Z", 0},
-        Case{"2028-02-29T00:00:00Z", 1835395200},
+        Case{"1970-01-01T00:00:00Z", 0}, Case{"2028-02-29T00:00:00Z", 1835395200},
         // Not a time.
-        Case{"", std::nullopt},
-        Case{"in an hour", std::nullopt},
-        Case{"2026-02-30T09:30:00Z", std::nullopt},
-        Case{"2026-13-11T09:30:00Z", std::nullopt},
-        Case{"2026-00-11T09:30:00Z", std::nullopt},
-        Case{"2026-12-11T25:30:00Z", std::nullopt},
-        Case{"2026-12-11T09:60:00Z", std::nullopt},
-        Case{"2026-12-11T09:30:61Z", std::nullopt},
-        Case{"2026-12-11T09:30:00+24:00", std::nullopt},
-        Case{"2026-12-11T09:30:00+01:60", std::nullopt},
-        Case{"2026-12-11T09:30:00+1", std::nullopt},
-        Case{"2026-12-11T09:30:00.Z", std::nullopt},
-        Case{"2026-12-11T09:30:0Z", std::nullopt},
-        Case{"2026-12-11X09:30:00Z", std::nullopt},
-        Case{"26-12-11T09:30:00Z", std::nullopt},
-        Case{"2026-12-11T09:30:00Zulu", std::nullopt},
-        Case{"2026-12-11T09:30:00 CET", std::nullopt},
+        Case{"", std::nullopt}, Case{"in an hour", std::nullopt}, Case{"2026-02-30T09:30:00Z", std::nullopt},
+        Case{"2026-13-11T09:30:00Z", std::nullopt}, Case{"2026-00-11T09:30:00Z", std::nullopt},
+        Case{"2026-12-11T25:30:00Z", std::nullopt}, Case{"2026-12-11T09:60:00Z", std::nullopt},
+        Case{"2026-12-11T09:30:61Z", std::nullopt}, Case{"2026-12-11T09:30:00+24:00", std::nullopt},
+        Case{"2026-12-11T09:30:00+01:60", std::nullopt}, Case{"2026-12-11T09:30:00+1", std::nullopt},
+        Case{"2026-12-11T09:30:00.Z", std::nullopt}, Case{"2026-12-11T09:30:0Z", std::nullopt},
+        Case{"2026-12-11X09:30:00Z", std::nullopt}, Case{"26-12-11T09:30:00Z", std::nullopt},
+        Case{"2026-12-11T09:30:00Zulu", std::nullopt}, Case{"2026-12-11T09:30:00 CET", std::nullopt},
         Case{"2026-12-11T09:30:00Z" + std::string(std::size_t{40} * 1024, ' ') + "x", std::nullopt},
         Case{"2026-12-11T09:30:00" + std::string(std::size_t{40} * 1024, '0'), std::nullopt}));
 

@@ -36,10 +36,9 @@ TEST_F(HttpSessionTest, ABodyOverTheLimitGets413WhetherAnnouncedOrSent) {
   // Sent in chunks with no length: refused once more than the limit has come, while the client
   // may still be sending (so its write may fail; the answer is read all the same).
   auto socket = connect();
-  const auto chunked = std::make_shared<std::string>("POST /__pushwren/steps HTTP/1.1\r\nHost: " + host() +
-                                                     "\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                                     hex(kLargestOwnBody + 1) + "\r\n" +
-                                                     std::string(kLargestOwnBody + 1, ' '));
+  const auto chunked = std::make_shared<std::string>(
+      "POST /__pushwren/steps HTTP/1.1\r\nHost: " + host() + "\r\nTransfer-Encoding: chunked\r\n\r\n" +
+      hex(kLargestOwnBody + 1) + "\r\n" + std::string(kLargestOwnBody + 1, ' '));
   asio::async_write(socket, asio::buffer(*chunked), [chunked](beast::error_code, std::size_t) {});
   const auto sent = runToEnd(io, exchange(socket, "", true));
   EXPECT_EQ(sent.response.result(), http::status::payload_too_large);
@@ -62,7 +61,7 @@ class MethodNotAllowed : public HttpSessionTest, public ::testing::WithParamInte
 
 TEST_P(MethodNotAllowed, Gets405NamingWhatIs) {
   const auto reply = send(std::string(GetParam().method) + " " + GetParam().path + " HTTP/1.1\r\nHost: " + host() +
-                              "\r\nContent-Length: 0\r\n\r\n");
+                          "\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(reply.response.result(), http::status::method_not_allowed);
   EXPECT_EQ(reply.response[http::field::allow], GetParam().allow);
   EXPECT_FALSE(reply.closed) << "a refusal with an empty body keeps the connection";

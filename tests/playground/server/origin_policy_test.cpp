@@ -23,10 +23,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OriginAllowed,
     ::testing::Values(OriginCase{"http://127.0.0.1:8080", true}, OriginCase{"http://localhost:8080", true},
                       // A script or a tool sends no Origin.
-                      OriginCase{std::nullopt, true},
-                      OriginCase{"http://127.0.0.1:8081", false}, OriginCase{"http://127.0.0.1", false},
-                      OriginCase{"https://127.0.0.1:8080", false}, OriginCase{"http://evil.example", false},
-                      OriginCase{"http://127.0.0.1:8080.evil.example", false},
+                      OriginCase{std::nullopt, true}, OriginCase{"http://127.0.0.1:8081", false},
+                      OriginCase{"http://127.0.0.1", false}, OriginCase{"https://127.0.0.1:8080", false},
+                      OriginCase{"http://evil.example", false}, OriginCase{"http://127.0.0.1:8080.evil.example", false},
                       OriginCase{"http://localhost:80800", false}, OriginCase{"null", false}, OriginCase{"", false},
                       OriginCase{"HTTP://127.0.0.1:8080/", false}));
 

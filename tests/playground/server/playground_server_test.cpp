@@ -97,7 +97,8 @@ TEST_F(AcceptLoop, OutOfDescriptorsItRestsInsteadOfSpinning) {
   auto client = waitingClient();
   DescriptorShortage shortage;
   ASSERT_TRUE(shortage.any());
-  ASSERT_TRUE(runIoUntil(io, [&] { return server->acceptPaused(); }, 30s));
+  ASSERT_TRUE(runIoUntil(
+      io, [&] { return server->acceptPaused(); }, 30s));
   for (int round = 0; round < 20; ++round) {
     EXPECT_EQ(io.poll(), 0u) << "the accept was tried again at once";
   }
@@ -111,7 +112,8 @@ TEST_F(AcceptLoop, TakesTheWaitingConnectionOnceDescriptorsAreFree) {
   {
     DescriptorShortage shortage;
     ASSERT_TRUE(shortage.any());
-    ASSERT_TRUE(runIoUntil(io, [&] { return server->acceptPaused(); }, 30s));
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return server->acceptPaused(); }, 30s));
   }
   const auto reply = runToEnd(io, exchange(client, "", false));
   EXPECT_EQ(reply.response.result(), http::status::ok);
@@ -136,7 +138,8 @@ TEST_P(AcceptLoopShortOf, RestsInsteadOfSpinning) {
   start(std::chrono::hours(1));
   auto client = waitingClient();
   AcceptFailure failure(GetParam(), server->port());
-  ASSERT_TRUE(runIoUntil(io, [&] { return server->acceptPaused(); }, 30s));
+  ASSERT_TRUE(runIoUntil(
+      io, [&] { return server->acceptPaused(); }, 30s));
   for (int round = 0; round < 20; ++round) {
     EXPECT_EQ(io.poll(), 0u) << "the accept was tried again at once";
   }
@@ -148,7 +151,8 @@ TEST_P(AcceptLoopShortOf, TakesTheWaitingConnectionOnceItEnds) {
   auto client = waitingClient();
   {
     AcceptFailure failure(GetParam(), server->port());
-    ASSERT_TRUE(runIoUntil(io, [&] { return server->acceptPaused(); }, 30s));
+    ASSERT_TRUE(runIoUntil(
+        io, [&] { return server->acceptPaused(); }, 30s));
   }
   const auto reply = runToEnd(io, exchange(client, "", false));
   EXPECT_EQ(reply.response.result(), http::status::ok);

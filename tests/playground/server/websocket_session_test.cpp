@@ -83,7 +83,9 @@ TEST_F(WebSocketSessionTest, ATabShowsADeviceUntilItSendsAMessageOverTheLimit) {
   const auto ended = runToEnd(io, sendThenReadUntilEnd(ws, std::string((1 << 20) + 1, 'x')));
   EXPECT_EQ(ended, websocket::error::closed);
   EXPECT_EQ(ws.reason().code, websocket::close_code::too_big);
-  EXPECT_TRUE(runIoUntil(io, [&] { return !shown(device); }, 30s)) << "the device is free for another tab";
+  EXPECT_TRUE(runIoUntil(
+      io, [&] { return !shown(device); }, 30s))
+      << "the device is free for another tab";
 }
 
 }  // namespace

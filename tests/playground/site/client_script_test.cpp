@@ -28,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
         Document{"<!doctype html><html><head><title>t</title><script src=a.js></script></head></html>",
                  "<!doctype html><html><head>@<title>t</title><script src=a.js></script></head></html>"},
         // Tag names in any case, with attributes; <header> is not a head.
-        Document{"<HTML lang=en><HEAD data-x=\"1\"><body><header>h</header>", "<HTML lang=en><HEAD data-x=\"1\">@<body><header>h</header>"},
+        Document{"<HTML lang=en><HEAD data-x=\"1\"><body><header>h</header>",
+                 "<HTML lang=en><HEAD data-x=\"1\">@<body><header>h</header>"},
         Document{"<html><body><header>x</header></body></html>", "<html>@<body><header>x</header></body></html>"},
         // No head and no html: after the doctype, or at the very start.
         Document{"<!DOCTYPE html>\n<p>hi</p><script>go()</script>", "<!DOCTYPE html>@\n<p>hi</p><script>go()</script>"},

@@ -19,11 +19,13 @@ class ProxyExchangeTest : public PlaygroundFixture {
  protected:
   // A site that answers every request with `response`.
   void startSiteAnswering(const http::response<http::string_body>& response) {
-    startSite([response](tcp::socket& socket, beast::flat_buffer&, SiteRequest&) { return answerWith(socket, response); });
+    startSite(
+        [response](tcp::socket& socket, beast::flat_buffer&, SiteRequest&) { return answerWith(socket, response); });
     startPlayground(site->upstream());
   }
   std::string get(std::string_view target, std::string_view extra = "") {
-    return std::string("GET ") + std::string(target) + " HTTP/1.1\r\nHost: " + host() + "\r\n" + std::string(extra) + "\r\n";
+    return std::string("GET ") + std::string(target) + " HTTP/1.1\r\nHost: " + host() + "\r\n" + std::string(extra) +
+           "\r\n";
   }
 };
 
@@ -46,7 +48,9 @@ TEST_F(ProxyExchangeTest, ASiteThatNeverAnswersGets504OnceItsLimitHasPassed) {
   EXPECT_NE(reply.response.body().find("did not answer within 50 ms"), std::string::npos) << reply.response.body();
   EXPECT_NE(reply.response.body().find(site->upstream().origin), std::string::npos) << "the page names the site";
   ASSERT_EQ(site->requests.size(), 1u);
-  EXPECT_TRUE(runIoUntil(io, [&] { return site->connectionsEnded == 1; }, 30s)) << "the site's connection is let go";
+  EXPECT_TRUE(runIoUntil(
+      io, [&] { return site->connectionsEnded == 1; }, 30s))
+      << "the site's connection is let go";
 }
 
 TEST_F(ProxyExchangeTest, ASiteThatIsDownGets502SayingWhy) {
@@ -80,7 +84,8 @@ TEST_F(ProxyExchangeTest, ARedirectAndCookiesNameThePlaygroundAndNoOtherHost) {
   const auto home = send(get("/home"));
   EXPECT_EQ(home.response[http::field::location], "/home?x=1");
   const auto evil = send(get("/open"));
-  EXPECT_EQ(evil.response[http::field::location], "/.//evil.example/x") << "a path of the playground, not //evil.example";
+  EXPECT_EQ(evil.response[http::field::location], "/.//evil.example/x")
+      << "a path of the playground, not //evil.example";
 
   std::vector<std::string> cookies;
   for (const auto& field : boost::make_iterator_range(evil.response.equal_range(http::field::set_cookie))) {
@@ -104,7 +109,8 @@ TEST_F(ProxyExchangeTest, FieldsForOneConnectionStayOnIt) {
   const auto reply = send("POST /echo HTTP/1.1\r\nHost: " + host() +
                           "\r\nConnection: keep-alive, X-Secret, Content-Length, Host\r\nX-Secret: 1\r\n"
                           "Keep-Alive: timeout=5\r\nTE: trailers\r\nProxy-Authorization: Basic eDp5\r\n"
-                          "Upgrade: h2c\r\nProxy-Connection: keep-alive\r\nX-Kept: yes\r\nContent-Length: 5\r\n\r\n" + body);
+                          "Upgrade: h2c\r\nProxy-Connection: keep-alive\r\nX-Kept: yes\r\nContent-Length: 5\r\n\r\n" +
+                          body);
   ASSERT_EQ(reply.response.result(), http::status::ok);
   EXPECT_EQ(reply.response["X-Public"], "yes");
   for (const auto* dropped : {"X-Internal", "Proxy-Connection", "Keep-Alive"}) {
@@ -127,10 +133,10 @@ TEST_F(ProxyExchangeTest, AChunkedUploadAndSeveralRequestsShareOneConnection) {
   });
   startPlayground(site->upstream());
   auto socket = connect();
-  const auto first = send(socket,
-                          "POST /a HTTP/1.1\r\nHost: " + host() +
-                              "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
-                          false);
+  const auto first = send(
+      socket,
+      "POST /a HTTP/1.1\r\nHost: " + host() + "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+      false);
   EXPECT_EQ(first.response.body(), "got abcde");
   const auto second = send(socket, get("/b"), false);
   EXPECT_EQ(second.response.body(), "got ");

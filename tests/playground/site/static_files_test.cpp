@@ -26,17 +26,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StaticFile,
     ::testing::Values(TargetCase{"/", "/web/index.html"}, TargetCase{"/?tab=2", "/web/index.html"},
                       TargetCase{"/demo/", "/web/demo/index.html"}, TargetCase{"/demo/demo.js", "/web/demo/demo.js"},
-                      TargetCase{"/pushwren.d.ts#x", "/web/pushwren.d.ts"},
-                      TargetCase{"/../etc/passwd", std::nullopt}, TargetCase{"/demo/../../x", std::nullopt},
-                      TargetCase{"/.git/config", std::nullopt}, TargetCase{"/a//b", std::nullopt},
-                      TargetCase{"/%2e%2e/x", std::nullopt}, TargetCase{"/a\\b", std::nullopt},
-                      TargetCase{"relative", std::nullopt}, TargetCase{"", std::nullopt},
-                      TargetCase{"http://127.0.0.1/x", std::nullopt},
+                      TargetCase{"/pushwren.d.ts#x", "/web/pushwren.d.ts"}, TargetCase{"/../etc/passwd", std::nullopt},
+                      TargetCase{"/demo/../../x", std::nullopt}, TargetCase{"/.git/config", std::nullopt},
+                      TargetCase{"/a//b", std::nullopt}, TargetCase{"/%2e%2e/x", std::nullopt},
+                      TargetCase{"/a\\b", std::nullopt}, TargetCase{"relative", std::nullopt},
+                      TargetCase{"", std::nullopt}, TargetCase{"http://127.0.0.1/x", std::nullopt},
                       // Names are percent-decoded; a decoded slash, dot-dot or control character is refused.
-                      TargetCase{"/my%20page.html", "/web/my page.html"}, TargetCase{"/caf%C3%A9/", "/web/café/index.html"},
-                      TargetCase{"/a%2fb", std::nullopt}, TargetCase{"/a%5cb", std::nullopt},
-                      TargetCase{"/sub/%2E%2E/x", std::nullopt}, TargetCase{"/a%00b", std::nullopt},
-                      TargetCase{"/bad%zz", std::nullopt}, TargetCase{"/.env", std::nullopt}));
+                      TargetCase{"/my%20page.html", "/web/my page.html"},
+                      TargetCase{"/caf%C3%A9/", "/web/café/index.html"}, TargetCase{"/a%2fb", std::nullopt},
+                      TargetCase{"/a%5cb", std::nullopt}, TargetCase{"/sub/%2E%2E/x", std::nullopt},
+                      TargetCase{"/a%00b", std::nullopt}, TargetCase{"/bad%zz", std::nullopt},
+                      TargetCase{"/.env", std::nullopt}));
 
 class InsideRoot : public ::testing::Test {
  protected:
@@ -56,9 +56,7 @@ class InsideRoot : public ::testing::Test {
     std::filesystem::create_directory_symlink(root / ".git", root / "repo");
     root = std::filesystem::canonical(root);
   }
-  ~InsideRoot() override {
-    std::filesystem::remove_all(base);
-  }
+  ~InsideRoot() override { std::filesystem::remove_all(base); }
 
   std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / "pushwren-inside-root";
   std::filesystem::path root = base / "site";

@@ -32,7 +32,8 @@ asio::awaitable<bool> echo(tcp::socket& socket, beast::flat_buffer&, SiteRequest
     auto [ec, n] = co_await ws.async_read(message, kAsTuple);
     if (ec) co_return false;
     if (ws.got_text() && beast::buffers_to_string(message.data()) == "close") {
-      co_await ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(4000), "the site is done"), kAsTuple);
+      co_await ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(4000), "the site is done"),
+                              kAsTuple);
       co_return false;
     }
     ws.text(ws.got_text());
@@ -135,7 +136,8 @@ TEST_F(TunnelTest, AnAnswerOtherThan101IsAPlainResponseAndNothingAfterItReachesT
   EXPECT_EQ(reply.response.body(), "no socket here");
   EXPECT_TRUE(reply.closed) << "the browser's connection is no pipe";
 
-  ASSERT_TRUE(runIoUntil(io, [&] { return site->connectionsEnded == 1; }, 30s));
+  ASSERT_TRUE(runIoUntil(
+      io, [&] { return site->connectionsEnded == 1; }, 30s));
   ASSERT_EQ(site->requests.size(), 1u);
   EXPECT_EQ(site->requests.front().target(), "/live");
 }
@@ -168,7 +170,9 @@ TEST_F(TunnelTest, ATunnelWhereNothingIsSaidIsClosedAfterItsIdleLimit) {
   Client ws(io);
   ASSERT_FALSE(runToEnd(io, handshake(ws)));
   EXPECT_TRUE(runToEnd(io, readUntilEnd(ws))) << "the tunnel ends";
-  EXPECT_TRUE(runIoUntil(io, [&] { return site->connectionsEnded == 1; }, 30s)) << "and with it the site's side";
+  EXPECT_TRUE(runIoUntil(
+      io, [&] { return site->connectionsEnded == 1; }, 30s))
+      << "and with it the site's side";
 }
 
 TEST_F(TunnelTest, AnUpgradeWithABodyIsRefused) {

@@ -15,7 +15,9 @@ struct Rewrite {
   std::string to;
 };
 
-void PrintTo(const Rewrite& rewrite, std::ostream* out) { *out << '"' << rewrite.from << "\" -> \"" << rewrite.to << '"'; }
+void PrintTo(const Rewrite& rewrite, std::ostream* out) {
+  *out << '"' << rewrite.from << "\" -> \"" << rewrite.to << '"';
+}
 
 class Location : public ::testing::TestWithParam<Rewrite> {};
 
@@ -30,33 +32,33 @@ TEST_P(Location, PointsAtThePlaygroundOnlyWhenItNamedTheSite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Location,
-    ::testing::Values(
-        // The site itself, however it is written.
-        Rewrite{"http://localhost:5173/login?next=%2Fa#top", "/login?next=%2Fa#top"},
-        Rewrite{"http://LOCALHOST:5173", "/"}, Rewrite{"//localhost:5173/a", "/a"},
-        // The site's own path "//evil.example/x" stays a path of the playground's origin.
-        Rewrite{"http://localhost:5173//evil.example/x", "/.//evil.example/x"},
-        Rewrite{"//localhost:5173//evil.example/x?y", "/.//evil.example/x?y"},
-        Rewrite{"http://localhost:5173/%2F%2Fevil.example", "/%2F%2Fevil.example"},
-        // Relative references already work and are the site's own.
-        Rewrite{"/already/relative", "/already/relative"}, Rewrite{"next", "next"},
-        // Another host, port, scheme or a user: not the site, left as the site's server wrote it.
-        Rewrite{"http://evil.example/x", "http://evil.example/x"},
-        Rewrite{"http://evil.example:5173/x", "http://evil.example:5173/x"},
-        Rewrite{"//evil.example/x", "//evil.example/x"}, Rewrite{"//evil.example:5173/x", "//evil.example:5173/x"},
-        Rewrite{"/\\evil.example/x", "/\\evil.example/x"},
-        Rewrite{"http://localhost:5174/a", "http://localhost:5174/a"},
-        Rewrite{"http://localhost/a", "http://localhost/a"},
-        Rewrite{"https://localhost:5173/a", "https://localhost:5173/a"},
-        Rewrite{"ws://localhost:5173/a", "ws://localhost:5173/a"},
-        Rewrite{"http://u@localhost:5173/a", "http://u@localhost:5173/a"},
-        Rewrite{"http://u:p@localhost:5173/a", "http://u:p@localhost:5173/a"},
-        Rewrite{"http://localhost:5173@evil.example/a", "http://localhost:5173@evil.example/a"},
-        Rewrite{"//u@localhost:5173/a", "//u@localhost:5173/a"},
-        Rewrite{"http://localhost.evil.example:5173/a", "http://localhost.evil.example:5173/a"},
-        Rewrite{"not a url", "not a url"}));
+INSTANTIATE_TEST_SUITE_P(Table, Location,
+                         ::testing::Values(
+                             // The site itself, however it is written.
+                             Rewrite{"http://localhost:5173/login?next=%2Fa#top", "/login?next=%2Fa#top"},
+                             Rewrite{"http://LOCALHOST:5173", "/"}, Rewrite{"//localhost:5173/a", "/a"},
+                             // The site's own path "//evil.example/x" stays a path of the playground's origin.
+                             Rewrite{"http://localhost:5173//evil.example/x", "/.//evil.example/x"},
+                             Rewrite{"//localhost:5173//evil.example/x?y", "/.//evil.example/x?y"},
+                             Rewrite{"http://localhost:5173/%2F%2Fevil.example", "/%2F%2Fevil.example"},
+                             // Relative references already work and are the site's own.
+                             Rewrite{"/already/relative", "/already/relative"}, Rewrite{"next", "next"},
+                             // Another host, port, scheme or a user: not the site, left as the site's server wrote it.
+                             Rewrite{"http://evil.example/x", "http://evil.example/x"},
+                             Rewrite{"http://evil.example:5173/x", "http://evil.example:5173/x"},
+                             Rewrite{"//evil.example/x", "//evil.example/x"},
+                             Rewrite{"//evil.example:5173/x", "//evil.example:5173/x"},
+                             Rewrite{"/\\evil.example/x", "/\\evil.example/x"},
+                             Rewrite{"http://localhost:5174/a", "http://localhost:5174/a"},
+                             Rewrite{"http://localhost/a", "http://localhost/a"},
+                             Rewrite{"https://localhost:5173/a", "https://localhost:5173/a"},
+                             Rewrite{"ws://localhost:5173/a", "ws://localhost:5173/a"},
+                             Rewrite{"http://u@localhost:5173/a", "http://u@localhost:5173/a"},
+                             Rewrite{"http://u:p@localhost:5173/a", "http://u:p@localhost:5173/a"},
+                             Rewrite{"http://localhost:5173@evil.example/a", "http://localhost:5173@evil.example/a"},
+                             Rewrite{"//u@localhost:5173/a", "//u@localhost:5173/a"},
+                             Rewrite{"http://localhost.evil.example:5173/a", "http://localhost.evil.example:5173/a"},
+                             Rewrite{"not a url", "not a url"}));
 
 // A site on this machine is the site however its loopback host is spelt, as the browser reaches
 // it: a server named as 127.0.0.1 that redirects to localhost (or [::1]) redirects to itself.
@@ -68,8 +70,9 @@ TEST(Location, AnyLoopbackSpellingOfALoopbackSiteIsTheSite) {
                                  "http://[::1]:5173/login?next=%2F", "//LocalHost:5173/login?next=%2F"}) {
       EXPECT_EQ(locationForPlayground(location, site), "/login?next=%2F") << location << " from " << site.origin;
     }
-    for (const auto* elsewhere : {"http://localhost:5174/login", "http://127.0.0.2:5173/login", "http://[::2]:5173/login",
-                                  "http://localhost.evil.example:5173/login", "http://u@127.0.0.1:5173/login"}) {
+    for (const auto* elsewhere :
+         {"http://localhost:5174/login", "http://127.0.0.2:5173/login", "http://[::2]:5173/login",
+          "http://localhost.evil.example:5173/login", "http://u@127.0.0.1:5173/login"}) {
       EXPECT_EQ(locationForPlayground(elsewhere, site), elsewhere) << " from " << site.origin;
     }
   }

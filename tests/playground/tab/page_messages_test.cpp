@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadMessage{R"({"type":"bridge","id":1})", "string \"url\""},
                       BadMessage{R"({"type":"bridge","id":1,"url":{}})", "string \"url\""},
                       BadMessage{R"({"type":"bridge","id":1,"url":"u","data":[1]})", "\"data\" of a bridge message"},
-                      BadMessage{R"({"type":"bridge","id":1,"url":"u","data":"a=1"})", "\"data\" of a bridge message"}));
+                      BadMessage{R"({"type":"bridge","id":1,"url":"u","data":"a=1"})",
+                                 "\"data\" of a bridge message"}));
 
 TEST(HostMessages, CarryDataAsJsonThatThePageParses) {
   const auto data = boost::json::parse(R"({"title":"</script><script>alert(1)</script>","n":1})").get_object();
@@ -71,7 +72,8 @@ TEST(HostMessages, CarryDataAsJsonThatThePageParses) {
                 "data":{"title":"</script><script>alert(1)</script>","n":1}})"));
   EXPECT_EQ(boost::json::parse(navigateMessage("/demo/?a=\"b\"")),
             boost::json::parse(R"({"type":"navigate","url":"/demo/?a=\"b\""})"));
-  EXPECT_EQ(boost::json::parse(returnMessage(9, false)), boost::json::parse(R"({"type":"return","id":9,"load":false})"));
+  EXPECT_EQ(boost::json::parse(returnMessage(9, false)),
+            boost::json::parse(R"({"type":"return","id":9,"load":false})"));
   EXPECT_EQ(boost::json::parse(helloMessage("tab-1")), boost::json::parse(R"({"type":"hello","runner":"tab-1"})"));
   EXPECT_EQ(boost::json::parse(noticeMessage("x")), boost::json::parse(R"({"type":"notice","text":"x"})"));
 }

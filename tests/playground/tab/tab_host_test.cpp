@@ -56,7 +56,8 @@ TEST_F(TabHostTest, ABridgeMessageIsAnsweredInThePageThenReturned) {
 
 TEST_F(TabHostTest, ACallbackThatIsNotAFunctionNameNeverReachesThePage) {
   const auto id = openTab();
-  tabs.receive(id, R"j({"type":"bridge","id":4,"url":"pushwren://onesignal/tags/get","data":{"callback":"alert(1)"}})j");
+  tabs.receive(id,
+               R"j({"type":"bridge","id":4,"url":"pushwren://onesignal/tags/get","data":{"callback":"alert(1)"}})j");
   EXPECT_EQ(page->take(),
             (std::vector{json(R"j({"type":"notice","text":"Refused to call \"alert(1)\": not a function name"})j"),
                          json(R"({"type":"return","id":4,"load":false})")}));
@@ -124,7 +125,8 @@ TEST_F(TabHostTest, AnUnreadableMessageIsNoticedAndChangesNothing) {
 
 TEST_F(TabHostTest, ARelaunchGivesTheTabARunnerOfTheNewProcessAndItsPageIsTheFirstLoad) {
   std::vector<std::string> recorded;
-  tabs.onRecord([&](const boost::json::object& step, std::size_t) { recorded.push_back(boost::json::serialize(step)); });
+  tabs.onRecord(
+      [&](const boost::json::object& step, std::size_t) { recorded.push_back(boost::json::serialize(step)); });
   const auto id = openTab();
   tabs.receive(id, R"({"type":"loaded","url":"http://127.0.0.1/"})");
   page->take();
@@ -162,9 +164,10 @@ TEST_F(TabHostTest, WhatATabDoesIsRecordedAsTheStepsThatReplayIt) {
   tabs.receive(id, R"({"type":"bridge","id":2,"url":"not json"})");
   tabs.close(id);
   ASSERT_EQ(recorded.size(), 5u);
-  EXPECT_EQ(recorded[2], std::pair(std::string(R"({"do":"bridge","runner":"tab-1","url":"pushwren://onesignal/tags/set",)"
-                                               R"("data":{"tags":{"a":"1"}}})"),
-                                   beforeBridge));
+  EXPECT_EQ(recorded[2],
+            std::pair(std::string(R"({"do":"bridge","runner":"tab-1","url":"pushwren://onesignal/tags/set",)"
+                                  R"("data":{"tags":{"a":"1"}}})"),
+                      beforeBridge));
   EXPECT_EQ(recorded[3].first, R"({"do":"bridge","runner":"tab-1","url":"not json","data":{}})");
   EXPECT_EQ(recorded[4].first, R"({"do":"releaseRunner","id":"tab-1"})");
 }
