@@ -55,7 +55,9 @@ TEST_P(CommandArgumentsTest, ReadsEveryOptionWithItsValue) {
   const auto read = readArguments(*command.entry, args);
   ASSERT_EQ(read.refusal, std::nullopt);
   EXPECT_FALSE(read.askedForHelp);
-  if (!command.entry->operand.empty()) EXPECT_EQ(read.operand, command.start.front());
+  if (!command.entry->operand.empty()) {
+    EXPECT_EQ(read.operand, command.start.front());
+  }
   EXPECT_EQ(read.values.size(), command.entry->options.size());
   for (const auto& option : command.entry->options) {
     EXPECT_EQ(read.value(option.name), option.value.empty() ? "" : "value of " + std::string(option.name));
