@@ -1,6 +1,9 @@
 # Sourced by the scripts that build: every compile goes through ccache, so a run after a change
 # recompiles only what changed, also in another clone on the same machine (paths are hashed
-# relative to the clone). Sets `launcher` to the CMake option that says so.
+# relative to the clone). Sets `launcher` to the CMake option that says so (for any CMake project
+# the scripts build, a host's included), and `tree_options` to the options of every tree of this
+# project they configure: the cache, and sources compiled in batches (cmake/PushwrenUnity.cmake),
+# which halves a cold build.
 # shellcheck shell=bash
 launcher=()
 if command -v ccache >/dev/null; then
@@ -9,3 +12,4 @@ if command -v ccache >/dev/null; then
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+tree_options=(-DPUSHWREN_UNITY=ON "${launcher[@]}")

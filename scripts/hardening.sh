@@ -19,7 +19,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer (clang, with the fuzz tar
 if [[ -f build/asan/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' build/asan/CMakeCache.txt; then
   rm -rf build/asan
 fi
-cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_FUZZ=ON "${launcher[@]}" >/dev/null
+cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_FUZZ=ON "${tree_options[@]}" >/dev/null
 cmake --build build/asan -j"$jobs"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
@@ -30,7 +30,7 @@ threaded_suites=(net_tests subscriptions_tests subscriptions_screen_tests sim_te
 # sixteen devices sent to at once, devices ending and coming back, a session replayed); the rest
 # drive the same threads the same way and run under the other build.
 threaded_browser=(own_site push_api devices closed_tabs relaunch_session)
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_SANITIZE=thread "${launcher[@]}" >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPUSHWREN_SANITIZE=thread "${tree_options[@]}" >/dev/null
 cmake --build build/tsan -j"$jobs" --target "${threaded_suites[@]}" pushwren-sim
 either() { local IFS='|'; echo "$*"; }
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
@@ -38,24 +38,36 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   -R "^($(either "${threaded_suites[@]}")|browser\.($(either "${threaded_browser[@]}"))|example\..*|conformance\..*)\$"
 
 echo "== libFuzzer"
-fuzz_targets=()
-for source in fuzz/*_fuzz.cpp; do fuzz_targets+=("$(basename "$source" .cpp)"); done
 seconds="${PUSHWREN_FUZZ_SECONDS:-20}"
 mkdir -p build/asan/fuzz/artifacts build/asan/fuzz/report
-for target in "${fuzz_targets[@]}"; do
-  name=${target%_fuzz}
-  target="build/asan/bin/$target"
-  work="build/asan/fuzz/corpus/$name"
+fuzz() {
+  local name=$1 target="build/asan/bin/$1_fuzz" work="build/asan/fuzz/corpus/$1" log="build/asan/fuzz/report/$1.log"
   mkdir -p "$work"
-  echo "-- $name (${seconds}s)"
   # The seed corpus stays as committed; new inputs go to the work corpus.
-  "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="build/asan/fuzz/artifacts/$name-" "$work" "fuzz/corpus/$name" \
-    >"build/asan/fuzz/report/$name.log" 2>&1 || { tail -n 40 "build/asan/fuzz/report/$name.log"; exit 1; }
-  grep -E '^Done [0-9]+ runs' "build/asan/fuzz/report/$name.log"
+  if ! "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="build/asan/fuzz/artifacts/$name-" "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
+    echo "-- $name failed:"
+    tail -n 40 "$log"
+    return 1
+  fi
+  echo "-- $name (${seconds}s): $(grep -E '^Done [0-9]+ runs' "$log")"
+}
+# One target per core at a time: each runs on one.
+running=()
+failed=0
+for source in fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" _fuzz.cpp)
+  fuzz "$name" &
+  running+=($!)
+  if ((${#running[@]} >= jobs)); then
+    wait "${running[0]}" || failed=1
+    running=("${running[@]:1}")
+  fi
 done
+for pid in "${running[@]}"; do wait "$pid" || failed=1; done
+((failed == 0)) || exit 1
 
 echo "== clang-tidy"
 # It reads the main build's compile commands; configuring is enough when this runs alone.
-[[ -f build/compile_commands.json ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+[[ -f build/compile_commands.json ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
 python3 scripts/clang_tidy_cached.py build '/(contracts|platform|plugin|bridge|subscriptions|sim|tests)/.*\.cpp$'

@@ -36,7 +36,7 @@ root=$PWD
 build=${PUSHWREN_BUILD_DIR:-build}
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
 fi
 # The library directory the build installs to (relative to the prefix): the multiarch one where
 # the system has one.
@@ -264,7 +264,7 @@ cmake -S . -B "$build" -DPUSHWREN_INSTALL_SIM=OFF >/dev/null
 step "building and installing the static library"
 static_build=$build/install-check-static
 cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUSHWREN_BUILD_SHARED=OFF \
-  -DPUSHWREN_BUILD_TESTS=OFF -DPUSHWREN_BUILD_SIM=OFF -DPUSHWREN_INSTALL_SIM=OFF "${launcher[@]}" >"$work/static-configure.log" ||
+  -DPUSHWREN_BUILD_TESTS=OFF -DPUSHWREN_BUILD_SIM=OFF -DPUSHWREN_INSTALL_SIM=OFF "${tree_options[@]}" >"$work/static-configure.log" ||
   { cat "$work/static-configure.log" >&2; fail "the static build does not configure"; }
 cmake --build "$static_build" --target pushwren >"$work/static-build.log" ||
   { cat "$work/static-build.log" >&2; fail "the static library does not build"; }

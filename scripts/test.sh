@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, checks the sources' layout (check_format.sh), builds what
 # ships (the library and the reference host, optimized) and checks it as a host developer and a
-# playground user get it (install_check.sh), then runs the whole suite, the browser tests
+# playground user get it (install_check.sh) and that a second clone builds from the compile cache
+# alone (cache_check.sh), then runs the whole suite, the browser tests
 # included, under AddressSanitizer and UndefinedBehaviorSanitizer, its threaded parts under
 # ThreadSanitizer, the fuzz targets and clang-tidy (hardening.sh). The suite runs once, in the
 # instrumented build: an optimized run of it would prove nothing the instrumented one does not,
@@ -9,7 +10,8 @@
 set -euo pipefail
 source "$(dirname "$0")/prelude.sh" browser clang
 bash scripts/check_format.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target pushwren pushwren_static pushwren-sim
+bash scripts/cache_check.sh
 bash scripts/install_check.sh
 bash scripts/hardening.sh

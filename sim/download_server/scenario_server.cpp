@@ -19,11 +19,6 @@ using asio::ip::tcp;
 
 namespace {
 
-struct PendingAnswer {
-  std::shared_ptr<HttpExchange> exchange;
-  ServedResponse response;
-};
-
 ServedResponse notFound() {
   ServedResponse response;
   response.status = 404;
@@ -33,6 +28,13 @@ ServedResponse notFound() {
 }  // namespace
 
 class ScenarioServer::State {
+  // An exchange held back, with the answer it gets when it is let go. A member type, not one of
+  // this file's own: the class is visible beyond the file, and so must be what it holds.
+  struct PendingAnswer {
+    std::shared_ptr<HttpExchange> exchange;
+    ServedResponse response;
+  };
+
  public:
   explicit State(std::function<void()> onHold) : onHold_(std::move(onHold)) {
     boost::system::error_code ec;

@@ -2,10 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <boost/json/parse.hpp>
-
 #include "pushwren/plugin/CVPushwren.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/onesignal_mock.h"
 #include "tests/support/runner_mock.h"
 
@@ -15,8 +14,6 @@ namespace {
 using ::testing::_;
 using ::testing::Return;
 using ::testing::StrictMock;
-
-boost::json::object json(std::string_view text) { return boost::json::parse(text).as_object(); }
 
 class InfoReportTest : public ::testing::Test {
  protected:
@@ -46,7 +43,7 @@ TEST_P(InfoPayload, HoldsPresentValuesAndLeavesAbsentKeysOut) {
   ON_CALL(*sdk_, id()).WillByDefault(Return(c.id));
   ON_CALL(*sdk_, token()).WillByDefault(Return(c.token));
   ON_CALL(*sdk_, optedIn()).WillByDefault(Return(c.optedIn));
-  EXPECT_CALL(*runner_, runCorvaneInfoWithCallback(CallbackName("cb"), json(c.expected)));
+  EXPECT_CALL(*runner_, runCorvaneInfoWithCallback(CallbackName("cb"), jsonObject(c.expected)));
   plugin_->runOneSignalInfoWithCallback(boost::json::value("cb"));
 }
 

@@ -3,10 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <boost/json/parse.hpp>
-
 #include "pushwren/plugin/CVPushwren.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/json_text.h"
 #include "tests/support/onesignal_mock.h"
 #include "tests/support/runner_mock.h"
 
@@ -16,8 +15,6 @@ namespace {
 using ::testing::_;
 using ::testing::InSequence;
 using ::testing::StrictMock;
-
-boost::json::object json(std::string_view text) { return boost::json::parse(text).as_object(); }
 
 const CallbackName kPushOpened =
     boost::json::value(boost::json::array{"corvane_onesignal_push_opened", "tavio_onesignal_push_opened"});
@@ -62,7 +59,7 @@ class NotificationEventsTest : public ::testing::Test {
  protected:
   void SetUp() override { host_.config->setOneSignalV5Enabled(true); }
 
-  void tap(std::string_view data) { plugin_->onClickNotification(FakeClick(json(data))); }
+  void tap(std::string_view data) { plugin_->onClickNotification(FakeClick(jsonObject(data))); }
   void navigate(const std::shared_ptr<CVJavascriptRunner>& runner) {
     plugin_->didFinishNavigation(nullptr, nullptr, runner);
   }
@@ -93,13 +90,13 @@ TEST_F(NotificationEventsTest, ATapBeforeTheFirstNavigationWaitsAndOnlyTheLastOn
   tap(R"({"a":1})");
   tap(R"({"b":2})");
   plugin_->onClickNotification(FakeClick(std::nullopt));  // no data: ignored, the waiting tap stays
-  EXPECT_EQ(plugin_->notificationData(), json(R"({"b":2})"));
+  EXPECT_EQ(plugin_->notificationData(), jsonObject(R"({"b":2})"));
 
   auto other = std::make_shared<StrictMock<InfoRunnerMock>>();
   {
     InSequence order;  // delivered to the runner of that very navigation, before the info calls
-    EXPECT_CALL(*other, runJavascriptWithCallback(kPushOpened, json(R"({"b":2})")));
-    EXPECT_CALL(*other, triggerEvent("_tavio_onesignal_push_opened", json(R"({"b":2})")));
+    EXPECT_CALL(*other, runJavascriptWithCallback(kPushOpened, jsonObject(R"({"b":2})")));
+    EXPECT_CALL(*other, triggerEvent("_tavio_onesignal_push_opened", jsonObject(R"({"b":2})")));
     expectInfoCalls(*other);
   }
   navigate(other);
@@ -114,7 +111,7 @@ TEST_F(NotificationEventsTest, ATapBeforeTheFirstNavigationWaitsAndOnlyTheLastOn
 TEST_F(NotificationEventsTest, ATapAfterTheFirstNavigationIsDeliveredAtOnce) {
   expectInfoCalls(*runner_);
   navigate(runner_);
-  EXPECT_CALL(*runner_, runJavascriptWithCallback(kPushOpened, json(R"({"x":[1,{"y":null}]})")));
+  EXPECT_CALL(*runner_, runJavascriptWithCallback(kPushOpened, jsonObject(R"({"x":[1,{"y":null}]})")));
   EXPECT_CALL(*runner_, triggerEvent(_, _));
   tap(R"({"x":[1,{"y":null}]})");
   EXPECT_FALSE(plugin_->notificationData());
@@ -154,8 +151,8 @@ TEST_P(UrlChoice, NavigatesOrCallsThePage) {
     EXPECT_CALL(*runner_, handleJsNavigationUrl(*c.opened));
   } else {
     InSequence order;
-    EXPECT_CALL(*runner_, runJavascriptWithCallback(kPushOpened, json(c.payload)));
-    EXPECT_CALL(*runner_, triggerEvent("_tavio_onesignal_push_opened", json(c.payload)));
+    EXPECT_CALL(*runner_, runJavascriptWithCallback(kPushOpened, jsonObject(c.payload)));
+    EXPECT_CALL(*runner_, triggerEvent("_tavio_onesignal_push_opened", jsonObject(c.payload)));
   }
   tap(c.payload);
   EXPECT_FALSE(plugin_->notificationData());
@@ -199,13 +196,15 @@ TEST_F(NotificationEventsTest, InAppClickGoesToThePagesHandler) {
   plugin_->onClickInAppMessage(FakeInAppClick({"https://example.com", "buy", true}));  // no handler yet: nothing
 
   plugin_->setInAppMessageCallback(boost::json::value("onIam"));
-  EXPECT_CALL(*runner_, runJavascriptWithCallback(
-                            CallbackName("onIam"),
-                            json(R"({"clickUrl":"https://example.com","clickName":"buy","closesMessage":true})")));
+  EXPECT_CALL(*runner_,
+              runJavascriptWithCallback(
+                  CallbackName("onIam"),
+                  jsonObject(R"({"clickUrl":"https://example.com","clickName":"buy","closesMessage":true})")));
   plugin_->onClickInAppMessage(FakeInAppClick({"https://example.com", "buy", true}));
 
-  EXPECT_CALL(*runner_, runJavascriptWithCallback(CallbackName("onIam"),
-                                                  json(R"({"clickUrl":"","clickName":"","closesMessage":false})")));
+  EXPECT_CALL(*runner_,
+              runJavascriptWithCallback(CallbackName("onIam"),
+                                        jsonObject(R"({"clickUrl":"","clickName":"","closesMessage":false})")));
   plugin_->onClickInAppMessage(FakeInAppClick({}));
 
   runner_.reset();

@@ -55,6 +55,13 @@ class DeviceTest : public ::testing::Test {
 inline constexpr std::string_view kEnabled =
     R"({"do":"config","set":{"oneSignalV5Enabled":true,"oneSignalV5AppId":"app-1"}})";
 
+inline constexpr std::string_view kLaunch = R"({"do":"launch"})";
+// The page pausing and resuming in-app messages.
+inline constexpr std::string_view kPause =
+    R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/pauseInAppMessages","data":{"pause":true}})";
+inline constexpr std::string_view kResume =
+    R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/pauseInAppMessages","data":{"pause":false}})";
+
 inline std::string lines(std::initializer_list<std::string_view> steps) {
   std::string text;
   for (const auto step : steps) text += std::string(step) + "\n";

@@ -11,14 +11,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr std::string_view kLaunch = R"({"do":"launch"})";
 constexpr std::string_view kOptIn = R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/register"})";
 constexpr std::string_view kHandler =
     R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/setInAppMessageClickHandler","data":{"handler":"h"}})";
-constexpr std::string_view kPause =
-    R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/pauseInAppMessages","data":{"pause":true}})";
-constexpr std::string_view kResume =
-    R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/pauseInAppMessages","data":{"pause":false}})";
 
 std::string addTrigger(std::string_view key, std::string_view value) {
   return R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/addTrigger","data":{"key":")" +

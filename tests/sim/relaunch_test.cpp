@@ -13,17 +13,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr std::string_view kLaunch = R"({"do":"launch"})";
 constexpr std::string_view kRelaunch = R"({"do":"relaunch"})";
 constexpr std::string_view kShowScreen = R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/showTagsUI"})";
 constexpr std::string_view kMessageOnTrigger =
     R"({"do":"sdk","set":{"inAppMessages":[{"id":"m1","trigger":["k","v"],"title":"T","body":"B","buttons":[{"text":"OK"}]}]}})";
 constexpr std::string_view kAddTrigger =
     R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/addTrigger","data":{"key":"k","value":"v"}})";
-constexpr std::string_view kPause =
-    R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/pauseInAppMessages","data":{"pause":true}})";
-constexpr std::string_view kResume =
-    R"({"do":"bridge","runner":"r1","url":"corvane://onesignal/iam/pauseInAppMessages","data":{"pause":false}})";
 
 class Relaunch : public DeviceTest {
  protected:

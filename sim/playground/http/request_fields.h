@@ -9,6 +9,13 @@
 
 namespace pushwren::sim::playground {
 
+// A field value without the optional white space (spaces and tabs) around it.
+inline std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 // A header field's value, if the request has it.
 inline std::optional<std::string_view> fieldOf(const boost::beast::http::fields& fields,
                                                boost::beast::http::field name) {

@@ -10,6 +10,7 @@
 #include <boost/url/parse.hpp>
 
 #include "sim/playground/http/path_pattern.h"
+#include "sim/playground/push_api/json_fields.h"
 
 namespace pushwren::sim::playground {
 namespace json = boost::json;
@@ -72,11 +73,6 @@ std::string refusalText(const StepAnswer& answer) {
   const auto parsed = json::parse(answer.body, ec);
   const auto* error = !ec && parsed.is_object() ? parsed.get_object().if_contains("error") : nullptr;
   return cut(error && error->is_string() ? std::string(error->get_string()) : answer.body, kLongestOutcome);
-}
-
-std::optional<std::string> textField(const json::object& fields, std::string_view key) {
-  const auto* value = fields.if_contains(key);
-  return value && value->is_string() ? std::optional<std::string>(value->get_string()) : std::nullopt;
 }
 
 // What became of a foreground notification, from the lines its step made.

@@ -4,16 +4,12 @@
 
 #include <boost/json/parse.hpp>
 
+#include "sim/playground/push_api/json_fields.h"
 #include "sim/trace.h"
 
 namespace pushwren::sim::playground {
 namespace json = boost::json;
 namespace {
-
-std::optional<std::string> textField(const json::object& fields, std::string_view key) {
-  const auto* value = fields.if_contains(key);
-  return value && value->is_string() ? std::optional<std::string>(value->get_string()) : std::nullopt;
-}
 
 bool flag(const json::object& fields, std::string_view key) {
   const auto* value = fields.if_contains(key);

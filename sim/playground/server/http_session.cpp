@@ -22,7 +22,7 @@ namespace http = beast::http;
 namespace {
 
 // A step is one small JSON object; the folder site takes no uploads.
-constexpr std::size_t kLargestBody = 1 << 20;
+constexpr std::size_t kLargestRequestBody = 1 << 20;
 constexpr std::uint32_t kLargestHeader = 64 * 1024;
 constexpr std::string_view kOwnPrefix = "/__pushwren/";
 
@@ -100,11 +100,11 @@ void HttpSession::onHeader(beast::error_code ec, std::size_t) {
 
 void HttpSession::readWholeRequest(void (HttpSession::*then)(const StringRequest&)) {
   // The parser checks an announced length against its limit only while it reads the header.
-  if (header_->content_length().value_or(0) > kLargestBody) {
+  if (header_->content_length().value_or(0) > kLargestRequestBody) {
     return write(errorResponse(http::status::payload_too_large, 11, false, "the request body is too large"));
   }
   whole_.emplace(std::move(*header_));
-  whole_->body_limit(kLargestBody);
+  whole_->body_limit(kLargestRequestBody);
   http::async_read(stream_, buffer_, *whole_, [self = shared_from_this(), then](beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
       return self->write(errorResponse(http::status::payload_too_large, 11, false, "the request body is too large"));

@@ -5,18 +5,10 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/range/iterator_range_core.hpp>
 
+#include "sim/playground/http/request_fields.h"
+
 namespace pushwren::sim::playground {
 namespace http = boost::beast::http;
-
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::string> framingFault(const http::request_header<>& request) {
   const auto fields = request.equal_range(http::field::transfer_encoding);

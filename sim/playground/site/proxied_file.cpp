@@ -8,7 +8,7 @@ namespace pushwren::sim::playground {
 namespace {
 
 // The session's record keeps what a replay's server must answer; a body over this is not one.
-constexpr curl_off_t kLargestBody = 64 << 20;
+constexpr curl_off_t kLargestProxiedFile = 64 << 20;
 
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body) {
   static_cast<std::string*>(body)->append(data, size * count);
@@ -25,7 +25,7 @@ std::optional<ServedFile> fetchFromPlayground(const std::string& address, std::s
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, kLargestBody);
+  curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, kLargestProxiedFile);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &file.body);
   if (curl_easy_perform(curl.get()) != CURLE_OK) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/range/iterator_range_core.hpp>
 
+#include "sim/playground/http/request_fields.h"
 #include "sim/playground/site/upstream_rewrites.h"
 
 namespace pushwren::sim::playground {
@@ -20,12 +21,6 @@ constexpr std::array kHopByHop{http::field::connection,          http::field::ke
 bool framesTheMessage(std::string_view name) {
   return boost::beast::iequals(name, "content-length") || boost::beast::iequals(name, "transfer-encoding") ||
          boost::beast::iequals(name, "host");
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <boost/url/parse.hpp>
 
+#include "sim/playground/http/request_fields.h"
+
 namespace pushwren::sim::playground {
 namespace {
 
@@ -12,12 +14,6 @@ bool sameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
 }
 
 // localhost, 127.0.0.1 and ::1 all name this machine: a dev server listening on one is commonly

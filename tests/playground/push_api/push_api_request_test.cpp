@@ -2,11 +2,10 @@
 
 #include "sim/playground/push_api/notification_request.h"
 #include "sim/playground/push_api/targeting.h"
+#include "tests/playground/push_api/app_id.h"
 
 namespace pushwren::sim::playground {
 namespace {
-
-constexpr std::string_view kApp = "playground-app";
 
 NotificationRequest accepted(std::string_view body) {
   auto read = readNotificationRequest(body, kApp);
