@@ -1,5 +1,5 @@
 # Sources compiled together in batches (PUSHWREN_UNITY): most of a source's compile time goes to
-# the headers it includes (Boost's above all), so a batch of eight sources that share them costs
+# the headers it includes (Boost's above all), so a batch of sixteen sources that share them costs
 # little more than one. The build's own trees use it (scripts/); a developer's tree compiles each
 # source on its own unless asked, which keeps a one-file change quick to rebuild.
 #
@@ -7,7 +7,7 @@
 # clone is ever found in the compile cache by another. These batches name their sources relative
 # to the batch file, and a batch is the same text in every clone.
 option(PUSHWREN_UNITY "compile each target's sources together, in batches" OFF)
-set(PUSHWREN_UNITY_BATCH 8 CACHE STRING "how many sources one batch holds")
+set(PUSHWREN_UNITY_BATCH 16 CACHE STRING "how many sources one batch holds")
 
 # A source stays on its own when it has flags of its own, is generated, or lies outside the tree.
 function(pushwren_unity_candidate source directory out)
