@@ -16,19 +16,6 @@ their range as its spread, and the value and floor are the medians. Times are co
 value/floor; throughputs (bytes or items per second) as floor/value, so lower is better
 everywhere. A benchmark that reports the counters `value` and `floor` itself (memory) is taken as
 it reports. Goals are judged on the medians.
-"""Pairs each benchmark with its floor and writes build/bench/results.json, then prints a table.
-
-    report.py BENCHMARK_JSON [ROUND_TRIP_JSON [ROWS_JSON ...]] OUT_JSON
-
-Each ROWS_JSON holds rows already paired with their floors ({"rows": [{name, value, unit, floor, ratio}]}):
-the site's load through the playground and the proxy's memory (site.json), the replay of a
-recorded session (replay.json), the relaunch in the browser (relaunch.json), the push API's
-notification to the banner (push_api.json). A file that is
-missing is left out, BENCHMARK_JSON too (scripts/bench.sh --only push_api).
-
-A benchmark BM_Name/ARG is paired with BM_NameFloor/ARG; with repetitions, medians are used. Times are compared as value/floor;
-throughputs (bytes or items per second) as floor/value, so lower is better everywhere. A
-benchmark that reports the counters `value` and `floor` itself (memory) is taken as it reports.
 """
 import json, os, platform, sys
 
