@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Pairs each benchmark with its floor and writes build/bench/results.json, then prints a table.
 
-    report.py BENCHMARK_JSON [ROUND_TRIP_JSON [ROWS_JSON ...]] OUT_JSON
+    report.py BENCHMARK_JSON [ROWS_JSON ...] OUT_JSON
 
-Each ROWS_JSON holds rows already paired with their floors ({"rows": [{name, value, unit, floor, ratio}]}):
-the site's load through the playground and the proxy's memory (site.json), the replay of a
-recorded session (replay.json), the relaunch in the browser (relaunch.json), the push API's
-notification to the banner (push_api.json). A file that is
+Each ROWS_JSON holds rows already paired with their floors ({"rows": [{name, value, unit, floor, ratio}]},
+optionally with "spread": [min, max], the ratio's range across rounds measured alike): the
+bridge's round trip (round_trip.json), the site's load through the playground and the proxy's
+memory (site.json), the replay of a recorded session (replay.json), the relaunch in the browser
+(relaunch.json), the push API's notification to the banner (push_api.json). A file that is
 missing is left out, BENCHMARK_JSON too (scripts/bench.sh --only push_api).
 
-A benchmark BM_Name/ARG is paired with BM_NameFloor/ARG; with repetitions, medians are used. Times are compared as value/floor;
-throughputs (bytes or items per second) as floor/value, so lower is better everywhere. A
-benchmark that reports the counters `value` and `floor` itself (memory) is taken as it reports.
+A benchmark BM_Name/ARG is paired with BM_NameFloor/ARG. With repetitions, each repetition is
+paired with the floor's of the same index: the ratio is the median of those pairs' ratios, with
+their range as its spread, and the value and floor are the medians. Times are compared as
+value/floor; throughputs (bytes or items per second) as floor/value, so lower is better
+everywhere. A benchmark that reports the counters `value` and `floor` itself (memory) is taken as
+it reports. Goals are judged on the medians.
 """
 import json, os, platform, sys
 
@@ -29,9 +33,10 @@ UNITS = {"bytes": "bytes/s", "items": "cells/s", "counters": "bytes"}
 # The figures a user feels, with their goals. Every other row is a regression guard: the
 # library's own figure stands beside it, with no goal to beat it.
 GOALS = {
-    "screen_open/50 topics": ("<= floor + 2 ms", lambda r: r["value"] <= r["floor"] + 2.0),
-    "bridge_round_trip/p50": ("<= 1.3 x floor", lambda r: r["ratio"] <= 1.3),
-    "bridge_round_trip/mean": ("<= 1.3 x floor", lambda r: r["ratio"] <= 1.3),
+    "screen_open/50 topics": ("<= floor + 0.5 ms", lambda r: r["value"] <= r["floor"] + 0.5),
+    "bridge_round_trip/p50": ("<= 1.1 x floor", lambda r: r["ratio"] <= 1.1),
+    "bridge_round_trip/mean": ("<= 1.2 x floor", lambda r: r["ratio"] <= 1.2),
+    "bridge_round_trip/p99 live trace": ("<= 1.5 x floor (trace hidden)", lambda r: r["ratio"] <= 1.5),
     "site_load/p50": ("<= 1.3 x floor", lambda r: r["ratio"] <= 1.3),
     "proxy_memory/100 MB": ("< 8 MB growth", lambda r: r["value"] < 8 * 1024 * 1024),
     "replay/steps_per_s": (">= 50,000 steps/s", lambda r: r["value"] >= 50000),
@@ -67,45 +72,47 @@ def measure(entry, kind):
     return entry["value"], UNITS[kind]
 
 
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def compare(kind, value, floor):
+    if kind in ("bytes", "items"):
+        return floor / value if value else float("inf")
+    return value / floor if floor else float("inf")
+
+
 def rows_from_benchmarks(data):
-    # With repetitions, the median of each benchmark stands for it; without, its single run.
+    # Every repetition of each benchmark, in the order they ran (their repetition index).
     runs = {}
     for e in data["benchmarks"]:
-        if e.get("run_type", "iteration") == "iteration":
-            runs.setdefault(e.get("run_name", e["name"]), e)
-        elif e.get("aggregate_name") == "median":
-            runs[e["run_name"]] = e
+        if e.get("run_type", "iteration") == "iteration" and not e.get("error_occurred"):
+            runs.setdefault(e.get("run_name", e["name"]), []).append(e)
     rows = []
-    for name, entry in runs.items():
+    for name, entries in runs.items():
         family, arg = split(name)
         if family not in FAMILIES:
             continue
         title, kind = FAMILIES[family]
-        value, unit = measure(entry, kind)
+        unit = measure(entries[0], kind)[1]
+        values = [measure(e, kind)[0] for e in entries]
         if kind == "counters":
-            floor = entry["floor"]
+            floors = [e["floor"] for e in entries]
         else:
-            floor_entry = runs.get(f"{family}Floor/{arg}" if arg else f"{family}Floor")
-            if floor_entry is None:
+            floor_entries = runs.get(f"{family}Floor/{arg}" if arg else f"{family}Floor")
+            if not floor_entries:
                 continue
-            floor, _ = measure(floor_entry, kind)
-        ratio = floor / value if kind in ("bytes", "items") else (value / floor if floor else float("inf"))
-        label = entry.get("label") or arg
-        rows.append({"name": f"{title}/{label}" if label else title, "value": value, "unit": unit,
-                     "floor": floor, "ratio": ratio})
-    return rows
-
-
-def rows_from_round_trip(path):
-    with open(path) as f:
-        data = json.load(f)
-    rows = []
-    # The page's clock ticks in 0.1 ms, so p50 and p99 are whole ticks; the mean over the 1,000
-    # calls is the finer figure.
-    for stat in ("p50", "p99", "mean"):
-        value, floor = data["bridge"][stat], data["echo"][stat]
-        rows.append({"name": f"bridge_round_trip/{stat}", "value": value, "unit": "ms", "floor": floor,
-                     "ratio": value / floor if floor else float("inf")})
+            floors = [measure(e, kind)[0] for e in floor_entries]
+        pairs = list(zip(values, floors))
+        ratios = [compare(kind, v, f) for v, f in pairs]
+        label = entries[0].get("label") or arg
+        row = {"name": f"{title}/{label}" if label else title, "value": median(values), "unit": unit,
+               "floor": median(floors), "ratio": median(ratios)}
+        if len(ratios) > 1:
+            row["spread"] = [min(ratios), max(ratios)]
+        rows.append(row)
     return rows
 
 
@@ -119,9 +126,7 @@ def main(argv):
         with open(bench_path) as f:
             data = json.load(f)
     rows = sorted(rows_from_benchmarks(data), key=lambda r: r["name"])
-    if len(argv) >= 3 and os.path.exists(argv[1]):
-        rows += rows_from_round_trip(argv[1])
-    for rows_path in argv[2:-1]:
+    for rows_path in argv[1:-1]:
         if os.path.exists(rows_path):
             with open(rows_path) as f:
                 rows += json.load(f)["rows"]
@@ -134,10 +139,11 @@ def main(argv):
     os.makedirs(os.path.dirname(out_path) or ".", exist_ok=True)
     with open(out_path, "w") as f:
         json.dump(result, f, indent=2)
-    print("| measurement | value | unit | floor | ratio | role |\n|---|---:|---|---:|---:|---|")
+    print("| measurement | value | unit | floor | ratio | spread | role |\n|---|---:|---|---:|---:|---|---|")
     for r in rows:
         role = f"goal {r['goal']}: {'met' if r['met'] else 'NOT met'}" if r["role"] == "goal" else "guard"
-        print(f"| {r['name']} | {r['value']:.4g} | {r['unit']} | {r['floor']:.4g} | {r['ratio']:.2f} | {role} |")
+        spread = f"{r['spread'][0]:.2f}..{r['spread'][1]:.2f}" if "spread" in r else ""
+        print(f"| {r['name']} | {r['value']:.4g} | {r['unit']} | {r['floor']:.4g} | {r['ratio']:.2f} | {spread} | {role} |")
     return 0
 
 

@@ -13,11 +13,12 @@
 // The two single-device paths alternate, so that whatever the shell's lists grow to weighs on
 // both alike. scripts/bench.sh runs it against a Release build; alone it uses PUSHWREN_SIM or
 // build/bin/pushwren-sim. PUSHWREN_BENCH_QUICK=1 sends fewer of each, for a first look.
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
 
+import { writeResult } from "./bench_output.mjs";
 import { summary } from "./echo_floor.mjs";
-import { launchChromium, openPlayground, repoRoot, startPlayground } from "../../tests/browser/support/playground.mjs";
+import { FINE_CLOCK_CHROMIUM_ARGS, openWithFineClock, roundsRow } from "./fine_clock.mjs";
+import { launchChromium, openPlayground, startPlayground } from "../../tests/browser/support/playground.mjs";
 
 const QUICK = Boolean(process.env.PUSHWREN_BENCH_QUICK);
 const SENDS = QUICK ? 10 : 50;
@@ -33,6 +34,9 @@ const EVERYONE = "Subscribed Users";
 const ANSWERS = 50;
 const MEMORY_SENDS = 1000;
 const MEMORY_IDS = 2000;
+// The single-device sends are judged in this many rounds of consecutive sends, each round's p50
+// against its own floor, so the ratio comes with its spread.
+const ROUNDS = 5;
 
 // The create call, from here, to `externalIds`, else to every device: its time to the answer
 // (delivery follows it), when it started (one clock with the tabs': the time origin plus now) and
@@ -168,9 +172,10 @@ async function timeOne(page, how, title) {
 }
 
 const playground = await startPlayground();
-const browser = await launchChromium();
+const browser = await launchChromium(FINE_CLOCK_CHROMIUM_ARGS);
 try {
-  const first = await openPlayground(browser, playground);
+  // The first tab's clock ticks in 5 us: the single-device rows are a few milliseconds.
+  const first = await openWithFineClock(browser, playground);
   await signIn(first, playground, "reader-1");
 
   const times = { steps: [], api: [] };
@@ -244,8 +249,13 @@ try {
     pageBytes = Math.max(pageBytes, Buffer.byteLength(page));
   }
 
+  const perRound = Math.ceil(SENDS / ROUNDS);
+  const rounds = Array.from({ length: ROUNDS }, (_, r) => {
+    const slice = (list) => list.slice(r * perRound, (r + 1) * perRound);
+    return { value: summary({ times: slice(times.api), total: 1 }).p50, floor: summary({ times: slice(times.steps), total: 1 }).p50 };
+  });
   const rows = [
-    { name: "push_api/p50", value: api.p50, unit: "ms", floor: floor.p50, ratio: api.p50 / floor.p50 },
+    roundsRow("push_api/p50", "ms", rounds),
     { name: "push_api/fan_out_16", value: fanOut.p50, unit: "ms", floor: api.p50, ratio: fanOut.p50 / api.p50 },
     {
       name: "push_api/fan_out_16_banner",
@@ -268,17 +278,7 @@ try {
   delete api.callsPerSecond;
   delete fanOut.callsPerSecond;
   delete fanOutBanner.callsPerSecond;
-  const out = join(repoRoot, "build/bench/push_api.json");
-  mkdirSync(join(repoRoot, "build/bench"), { recursive: true });
-  writeFileSync(
-    out,
-    JSON.stringify(
-      { rows, sends: SENDS, api, floor, fanOut, fanOutBanner, times, fanOutTimes, fanOutBannerTimes, noneStopped, oneStopped, growth, caughtUp, pageBytes },
-      null,
-      2,
-    ) +
-      "\n",
-  );
+  const out = writeResult("push_api.json", { rows, sends: SENDS, api, floor, fanOut, fanOutBanner, times, fanOutTimes, fanOutBannerTimes, noneStopped, oneStopped, growth, caughtUp, pageBytes });
   console.log(`| ${SENDS} sends each | p50 ms | p99 ms | mean ms |`);
   console.log("|---|---:|---:|---:|");
   console.log(`| push API, POST to banner | ${api.p50} | ${api.p99} | ${api.mean} |`);

@@ -9,11 +9,9 @@
 // call made in the page. The shell's panel stays as a person sees it, live trace included.
 // scripts/bench.sh runs it against a Release build; alone it uses PUSHWREN_SIM or
 // build/bin/pushwren-sim.
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-
+import { writeResult } from "./bench_output.mjs";
 import { startEcho, summary, timeEcho } from "./echo_floor.mjs";
-import { launchChromium, openPlayground, repoRoot, startPlayground } from "../../tests/browser/support/playground.mjs";
+import { launchChromium, openPlayground, startPlayground } from "../../tests/browser/support/playground.mjs";
 
 const RELAUNCHES = 50;
 const WARM_UP = 3;
@@ -77,9 +75,7 @@ try {
   const rows = [
     { name: "relaunch/p50", value: relaunch.p50, unit: "ms", floor: echo.p50, ratio: relaunch.p50 / echo.p50 },
   ];
-  const out = join(repoRoot, "build/bench/relaunch.json");
-  mkdirSync(join(repoRoot, "build/bench"), { recursive: true });
-  writeFileSync(out, JSON.stringify({ rows, relaunches: RELAUNCHES, relaunch, echo, times }, null, 2) + "\n");
+  const out = writeResult("relaunch.json", { rows, relaunches: RELAUNCHES, relaunch, echo, times });
   console.log(`| ${RELAUNCHES} relaunches | p50 ms | p99 ms | mean ms |`);
   console.log("|---|---:|---:|---:|");
   console.log(`| relaunch to the new page's first info | ${relaunch.p50} | ${relaunch.p99} | ${relaunch.mean} |`);

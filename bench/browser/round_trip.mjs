@@ -1,70 +1,122 @@
 // The bridge's round trip, page -> native -> page, measured from the browser, beside a bare
-// WebSocket echo (the transport's floor) that this harness serves itself on another port of
-// the same machine: the product host has no echo. Writes build/bench/round_trip.json:
-//   { "calls": 1000, "bridge": { "p50", "p99", "mean", "callsPerSecond" }, "echo": { ... },
-//     "bridgeWithLiveTrace": { ... } }
-// with times in milliseconds. The device panel's live trace draws in the page's own thread, so
-// "bridge" is measured with it hidden, and "bridgeWithLiveTrace" with it showing, as a person
-// sees it. scripts/bench.sh runs it against a Release build; `node bench/browser/round_trip.mjs`
-// alone runs it against PUSHWREN_SIM or build/bin/pushwren-sim.
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+// WebSocket echo (the transport's floor) that this harness serves itself on another port of the
+// same machine: the product host has no echo. The three are timed in the same page, in blocks
+// that take turns (echo, bridge with the panel's live trace hidden, bridge with it showing), so
+// none of them gets the quieter or the warmer moments; five rounds of them, each judged on its
+// own, so the spread of a ratio across the rounds says how far to trust it. The page's clock
+// ticks in 5 us (fine_clock.mjs). Writes build/bench/round_trip.json:
+//   { "rows": [{ "name": "bridge_round_trip/p50", "value", "unit": "us", "floor", "ratio",
+//                "spread": [min, max] }, ...],
+//     "rounds": [{ "echo": { "p50", "p99", "mean" }, "bridge": { ... }, "bridgeWithLiveTrace": { ... } }] }
+// scripts/bench.sh runs it against a Release build; `node bench/browser/round_trip.mjs` alone
+// runs it against PUSHWREN_SIM or build/bin/pushwren-sim.
+import { startEcho } from "./echo_floor.mjs";
+import { writeResult } from "./bench_output.mjs";
+import { FINE_CLOCK_CHROMIUM_ARGS, openWithFineClock, roundsRow, summaryInMicroseconds } from "./fine_clock.mjs";
+import { launchChromium, startPlayground } from "../../tests/browser/support/playground.mjs";
 
-import { startEcho, summary, timeEcho } from "./echo_floor.mjs";
-import { launchChromium, openPlayground, repoRoot, startPlayground } from "../../tests/browser/support/playground.mjs";
-
-const CALLS = 1000;
+const ROUNDS = 5;
+const BLOCKS_PER_ROUND = 10;
+const CALLS_PER_BLOCK = 100;
 const WARM_UP = 100;
+const KINDS = ["echo", "bridge", "bridgeWithLiveTrace"];
 
-// In the page: one call at a time, each timed from the call to its answer.
-async function timeBridge({ calls, warmUp }) {
-  for (let i = 0; i < warmUp; i++) await Pushwren.call("/tags/get");
+// In the page: the echo's socket, opened once and kept for every block.
+async function openEcho(echoUrl) {
+  const socket = new WebSocket(echoUrl);
+  await new Promise((open, fail) => {
+    socket.onopen = open;
+    socket.onerror = () => fail(new Error("the echo WebSocket was refused"));
+  });
+  window.benchEcho = socket;
+}
+
+// In the page: `calls` round trips of one kind, one at a time, each timed from the call to its
+// answer. The echo carries a message of a bridge request's size.
+async function timeBlock({ kind, calls }) {
+  const message = JSON.stringify({
+    type: "bridge",
+    id: 1,
+    url: "pushwren://onesignal/tags/get",
+    data: { callback: "Pushwren._answers.a1" },
+  });
+  const echo = () =>
+    new Promise((back) => {
+      window.benchEcho.onmessage = back;
+      window.benchEcho.send(message);
+    });
+  const bridge = async () => {
+    const answer = await Pushwren.call("/tags/get");
+    if (!answer || answer.success !== true) throw new Error("unexpected answer " + JSON.stringify(answer));
+  };
+  const once = kind === "echo" ? echo : bridge;
   const times = [];
-  const started = performance.now();
   for (let i = 0; i < calls; i++) {
     const before = performance.now();
-    const answer = await Pushwren.call("/tags/get");
+    await once();
     times.push(performance.now() - before);
-    if (!answer || answer.success !== true) throw new Error("unexpected answer " + JSON.stringify(answer));
   }
-  return { times, total: performance.now() - started };
+  return times;
+}
+
+// In the shell: shows or hides the live trace, then lets two frames pass, so the layout that
+// showing it again costs once is not in the first timed call.
+async function showTrace(shown) {
+  document.querySelector(".state").style.display = shown ? "" : "none";
+  for (let i = 0; i < 2; i++) await new Promise((frame) => requestAnimationFrame(frame));
 }
 
 const echoServer = await startEcho();
 const playground = await startPlayground();
-const browser = await launchChromium();
+const browser = await launchChromium(FINE_CLOCK_CHROMIUM_ARGS);
 try {
-  const { demoFrame, page: shell } = await openPlayground(browser, playground);
+  const { demoFrame, page: shell } = await openWithFineClock(browser, playground);
   const page = demoFrame();
-  const setTraceShown = (shown) =>
-    shell.evaluate((display) => (document.querySelector(".state").style.display = display), shown ? "" : "none");
-  const run = { calls: CALLS, warmUp: WARM_UP };
-
-  await setTraceShown(false);
-  const echo = summary(await page.evaluate(timeEcho, { ...run, echoUrl: echoServer.url }));
-  const bridge = summary(await page.evaluate(timeBridge, run));
-  await setTraceShown(true);
-  const bridgeWithLiveTrace = summary(await page.evaluate(timeBridge, run));
-  const result = {
-    calls: CALLS,
-    bridge,
-    echo,
-    bridgeWithLiveTrace,
-    simulator: process.env.PUSHWREN_SIM ?? "build/bin/pushwren-sim",
+  await page.evaluate(openEcho, echoServer.url);
+  const block = async (kind, calls) => {
+    await shell.evaluate(showTrace, kind === "bridgeWithLiveTrace");
+    return page.evaluate(timeBlock, { kind, calls });
   };
+  for (const kind of KINDS) await block(kind, WARM_UP);
 
-  const out = join(repoRoot, "build/bench/round_trip.json");
-  mkdirSync(join(repoRoot, "build/bench"), { recursive: true });
-  writeFileSync(out, JSON.stringify(result, null, 2) + "\n");
-  console.log(`| ${CALLS} calls | p50 ms | p99 ms | calls/s |`);
-  console.log("|---|---:|---:|---:|");
-  for (const [name, stats] of [
-    ["bridge round trip", bridge],
-    ["WebSocket echo (floor)", echo],
-    ["bridge round trip, live trace showing", bridgeWithLiveTrace],
-  ]) {
-    console.log(`| ${name} | ${stats.p50} | ${stats.p99} | ${stats.callsPerSecond} |`);
+  const rounds = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    const times = Object.fromEntries(KINDS.map((kind) => [kind, []]));
+    for (let b = 0; b < BLOCKS_PER_ROUND; b++) {
+      // Each kind goes first, second and third in turn.
+      for (let k = 0; k < KINDS.length; k++) {
+        const kind = KINDS[(b + k) % KINDS.length];
+        times[kind].push(...(await block(kind, CALLS_PER_BLOCK)));
+      }
+    }
+    rounds.push(Object.fromEntries(KINDS.map((kind) => [kind, summaryInMicroseconds(times[kind])])));
   }
+
+  const against = (stat, valueKind, floorKind) =>
+    rounds.map((round) => ({ value: round[valueKind][stat], floor: round[floorKind][stat] }));
+  const rows = [
+    roundsRow("bridge_round_trip/p50", "us", against("p50", "bridge", "echo")),
+    roundsRow("bridge_round_trip/mean", "us", against("mean", "bridge", "echo")),
+    roundsRow("bridge_round_trip/p99", "us", against("p99", "bridge", "echo")),
+    // With the live trace showing, against the same calls with it hidden: what drawing the trace
+    // costs the page's calls.
+    roundsRow("bridge_round_trip/p99 live trace", "us", against("p99", "bridgeWithLiveTrace", "bridge")),
+    roundsRow("bridge_round_trip/p50 live trace", "us", against("p50", "bridgeWithLiveTrace", "bridge")),
+  ];
+  const out = writeResult("round_trip.json", {
+    rows,
+    callsPerRound: BLOCKS_PER_ROUND * CALLS_PER_BLOCK,
+    rounds,
+    simulator: process.env.PUSHWREN_SIM ?? "build/bin/pushwren-sim",
+  });
+  console.log(`| ${ROUNDS} rounds of ${BLOCKS_PER_ROUND * CALLS_PER_BLOCK} calls each | p50 us | p99 us | mean us |`);
+  console.log("|---|---:|---:|---:|");
+  rounds.forEach((round, i) => {
+    for (const kind of KINDS) {
+      const stats = round[kind];
+      console.log(`| round ${i + 1}, ${kind} | ${stats.p50} | ${stats.p99} | ${stats.mean} |`);
+    }
+  });
   console.log(`written to ${out}`);
 } finally {
   await browser.close();

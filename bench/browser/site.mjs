@@ -7,11 +7,11 @@
 //                     response on; floor: the response's size (what holding it whole would cost)
 // scripts/bench.sh runs it against a Release build; alone it uses PUSHWREN_SIM or
 // build/bin/pushwren-sim.
-import { readFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer, get } from "node:http";
-import { join } from "node:path";
 
-import { launchChromium, repoRoot, startPlayground } from "../../tests/browser/support/playground.mjs";
+import { writeResult } from "./bench_output.mjs";
+import { launchChromium, startPlayground } from "../../tests/browser/support/playground.mjs";
 
 const LOADS = 20;
 const FILES = 30;
@@ -131,9 +131,7 @@ try {
     { name: "site_load/p50", value: median(proxied), unit: "ms", floor: median(straight), ratio: median(proxied) / median(straight) },
     { name: "proxy_memory/100 MB", value: growth, unit: "bytes", floor: BIG_BYTES, ratio: growth / BIG_BYTES },
   ];
-  const out = join(repoRoot, "build/bench/site.json");
-  mkdirSync(join(repoRoot, "build/bench"), { recursive: true });
-  writeFileSync(out, JSON.stringify({ rows, loads: { proxied, straight } }, null, 2) + "\n");
+  const out = writeResult("site.json", { rows, loads: { proxied, straight } });
   console.log(`site load p50: ${median(proxied).toFixed(1)} ms through the playground, ${median(straight).toFixed(1)} ms straight`);
   console.log(`proxy memory growth over 100 MB: ${(growth / 1048576).toFixed(2)} MB`);
   console.log(`written to ${out}`);

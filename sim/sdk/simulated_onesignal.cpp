@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <boost/json/monotonic_resource.hpp>
+
 namespace pushwren::sim {
 namespace {
 
@@ -120,6 +122,7 @@ void SimulatedOneSignal::setSubscription(OSPushSubscriptionState subscription) {
 void SimulatedOneSignal::setTags(boost::json::object tags) {
   std::lock_guard lock(mutex_);
   state_.tags = std::move(tags);
+  tagsInKeyOrder_.reset();
 }
 
 void SimulatedOneSignal::setPermission(PushPermission permission) {
@@ -281,20 +284,27 @@ std::optional<std::string> SimulatedOneSignal::externalId() const {
 // The tags come sorted by key, as the real SDK's answer does.
 std::optional<boost::json::object> SimulatedOneSignal::getTags() const {
   std::lock_guard lock(mutex_);
+  // The caller reads the answer and lets it go: its copy is made in a few blocks, not a block per
+  // key, and let go the same way.
+  const auto answer = [this] {
+    return boost::json::object(*tagsInKeyOrder_, boost::json::make_shared_resource<boost::json::monotonic_resource>());
+  };
+  if (tagsInKeyOrder_) return answer();
   std::vector<const boost::json::key_value_pair*> sorted;
   sorted.reserve(state_.tags.size());
   for (const auto& entry : state_.tags) sorted.push_back(&entry);
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->key() < b->key(); });
-  boost::json::object tags;
+  auto& tags = tagsInKeyOrder_.emplace();
   tags.reserve(sorted.size());
   for (const auto* entry : sorted) tags.emplace(entry->key(), entry->value());
-  return tags;
+  return answer();
 }
 
 void SimulatedOneSignal::addTags(const boost::json::object& tags) {
   trace_.add("OneSignal.User.addTags", tags);
   std::lock_guard lock(mutex_);
   for (const auto& [key, value] : tags) state_.tags[key] = value;
+  tagsInKeyOrder_.reset();
 }
 
 void SimulatedOneSignal::removeTags(const boost::json::array& keys) {
@@ -303,18 +313,21 @@ void SimulatedOneSignal::removeTags(const boost::json::array& keys) {
   for (const auto& key : keys) {
     if (key.is_string()) state_.tags.erase(key.get_string());
   }
+  tagsInKeyOrder_.reset();
 }
 
 void SimulatedOneSignal::addTagWithKey(const std::string& key, const std::string& value) {
   trace_.add("OneSignal.User.addTagWithKey", key, value);
   std::lock_guard lock(mutex_);
   state_.tags[key] = value;
+  tagsInKeyOrder_.reset();
 }
 
 void SimulatedOneSignal::removeTag(const std::string& key) {
   trace_.add("OneSignal.User.removeTag", key);
   std::lock_guard lock(mutex_);
   state_.tags.erase(key);
+  tagsInKeyOrder_.reset();
 }
 
 std::optional<std::string> SimulatedOneSignal::id() const {

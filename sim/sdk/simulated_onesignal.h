@@ -146,6 +146,9 @@ class SimulatedOneSignal final : public OneSignal,
 
   Trace& trace_;
   mutable std::mutex mutex_;
+  // The tags in key order, as getTags() answers them: sorted once after each change, not on every
+  // call, since the subscriptions screen asks for them while its user waits.
+  mutable std::optional<boost::json::object> tagsInKeyOrder_;
   State state_;
   std::vector<std::weak_ptr<OSNotificationClickListener>> clickListeners_;
   std::vector<std::weak_ptr<OSNotificationLifecycleListener>> lifecycleListeners_;

@@ -134,7 +134,7 @@ export async function withPlayground(args, body) {
 
 const STUCK_MS = 10 * 60 * 1000;
 
-export async function launchChromium() {
+export async function launchChromium(extraArgs = []) {
   const require = createRequire(import.meta.url);
   let chromium;
   try {
@@ -145,7 +145,7 @@ export async function launchChromium() {
   if (!existsSync(chromiumPath)) {
     throw new Error(`${chromiumPath} is missing: run PUSHWREN_SETUP_EXTRAS=browser bash scripts/setup.sh`);
   }
-  const browser = await chromium.launch({ executablePath: chromiumPath, args: CHROMIUM_ARGS });
+  const browser = await chromium.launch({ executablePath: chromiumPath, args: [...CHROMIUM_ARGS, ...extraArgs] });
   // Every wait ends when what it waits for happens; Playwright's own 30 s limit could be reached
   // by a loaded machine running a sanitized playground, so each new context (browser.newPage
   // makes one too) gets a limit that only ends a test already stuck.

@@ -7,6 +7,11 @@ import { applyStep } from "./steps.js";
 const PERMISSION_NAMES = { granted: "granted", prompt: "not asked yet", denied: "denied" };
 
 const TRACE_LINES_SHOWN = 1000;
+// Drawing the trace takes at most this much of a frame, in pieces of this many lines...
+const FRAME_BUDGET_MS = 3;
+const LINES_PER_PIECE = 25;
+// ...unless this many lines wait to be drawn.
+const PENDING_LINES_LIMIT = 5 * TRACE_LINES_SHOWN;
 
 const $ = (id) => document.getElementById(id);
 
@@ -25,6 +30,10 @@ export class Panel {
   #scrollPending = false;
   #group = null;
   #shownLines = 0;
+  // Trace messages not drawn yet, and their lines.
+  #pendingTrace = [];
+  #pendingLines = 0;
+  #drawPending = false;
   // Whether the trace scrolls to each new line; off while the person reads (trace_view.js).
   following = true;
 
@@ -53,8 +62,63 @@ export class Panel {
   }
 
   // Keeps the newest lines; each keeps its number. Each step that reached the device heads the
-  // lines it set off, from its "from" to the next step's.
+  // lines it set off, from its "from" to the next step's. Drawn in the frames that follow, a
+  // few milliseconds' worth in each: a busy page's calls bring a thousand lines a tick, and
+  // drawing them as they arrive, and laying them out, held the page's own calls up for tens of
+  // milliseconds behind it. What is drawn is the same, only later. A tab that draws no frames
+  // (hidden), or one so far behind that it would keep more than a few views' worth, draws at once.
   appendTrace(from, lines, steps) {
+    this.#pendingTrace.push({ from, lines, steps });
+    this.#pendingLines += lines.length;
+    if (document.visibilityState === "hidden" || this.#pendingLines > PENDING_LINES_LIMIT) {
+      this.drawPendingTrace();
+      return;
+    }
+    this.#drawInNextFrame();
+  }
+
+  #drawInNextFrame() {
+    if (this.#drawPending) return;
+    this.#drawPending = true;
+    requestAnimationFrame(() => {
+      this.#drawPending = false;
+      this.#drawSome(performance.now() + FRAME_BUDGET_MS);
+      // The list is scrolled in the same frame: the frame lays it out once, for both.
+      if (this.following) this.#trace.scrollTop = this.#trace.scrollHeight;
+      if (this.#pendingTrace.length > 0) this.#drawInNextFrame();
+    });
+  }
+
+  // Draws what has arrived and is not drawn yet; the trace's tools call it before they read it.
+  drawPendingTrace() {
+    if (this.#pendingTrace.length === 0) return;
+    this.#drawSome(Number.POSITIVE_INFINITY);
+    this.#scrollSoon();
+  }
+
+  // Draws pending lines in their order until `until` (a performance.now() time) has passed; a
+  // message is split between lines, each step staying with the first line it heads.
+  #drawSome(until) {
+    while (this.#pendingTrace.length > 0 && performance.now() < until) {
+      const { from, lines, steps } = this.#pendingTrace[0];
+      if (lines.length <= LINES_PER_PIECE) {
+        this.#pendingTrace.shift();
+        this.#pendingLines -= lines.length;
+        this.#drawTrace(from, lines, steps);
+        continue;
+      }
+      const end = from + LINES_PER_PIECE;
+      this.#pendingTrace[0] = {
+        from: end,
+        lines: lines.slice(LINES_PER_PIECE),
+        steps: steps.filter((step) => step.from >= end),
+      };
+      this.#pendingLines -= LINES_PER_PIECE;
+      this.#drawTrace(from, lines.slice(0, LINES_PER_PIECE), steps.filter((step) => step.from < end));
+    }
+  }
+
+  #drawTrace(from, lines, steps) {
     let next = 0;
     const startSteps = (index) => {
       while (next < steps.length && steps[next].from <= index) {
@@ -88,11 +152,13 @@ export class Panel {
       if (!line || (oldest !== this.#group && !oldest.querySelector(".trace-line"))) oldest.remove();
     }
     this.#traceCount.textContent = `${from + lines.length} lines`;
-    this.#scrollSoon();
   }
 
-  // Empties the trace's view; the device's record keeps every line.
+  // Empties the trace's view, what has arrived and is not drawn yet too; the device's record
+  // keeps every line.
   clearTrace() {
+    this.#pendingTrace = [];
+    this.#pendingLines = 0;
     this.#trace.replaceChildren();
     this.#group = null;
     this.#shownLines = 0;

@@ -14,7 +14,11 @@ export class TraceView {
 
   constructor(panel) {
     this.#panel = panel;
-    this.#filter.addEventListener("input", () => this.#applyFilter(this.#trace.querySelectorAll(".trace-step")));
+    // What the filter and the copy read is what has arrived, drawn or not yet.
+    this.#filter.addEventListener("input", () => {
+      panel.drawPendingTrace();
+      this.#applyFilter(this.#trace.querySelectorAll(".trace-step"));
+    });
     this.#follow.addEventListener("change", () => this.#setFollowing(this.#follow.checked));
     // Scrolling up pauses following; scrolling back to the end resumes it.
     this.#trace.addEventListener("wheel", () => requestAnimationFrame(() => this.#followIfAtEnd()));
@@ -64,6 +68,7 @@ export class TraceView {
 
   // The lines shown, as trace text: one JSON array a line.
   #copy() {
+    this.#panel.drawPendingTrace();
     const lines = [...this.#trace.querySelectorAll(".trace-line")]
       .filter((line) => !line.hidden && !line.closest(".trace-step")?.hidden)
       .map((line) => line.lastElementChild.textContent);
