@@ -11,12 +11,8 @@ the head is faster or smaller, except for throughputs (a unit per second), where
 better. Writes OUT_JSON and prints a table.
 """
 import json, os, sys
+from statistics import median
 
-
-def median(values):
-    ordered = sorted(values)
-    middle = len(ordered) // 2
-    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
 def measurements(path):

@@ -18,6 +18,7 @@ everywhere. A benchmark that reports the counters `value` and `floor` itself (me
 it reports. Goals are judged on the medians.
 """
 import json, os, platform, sys
+from statistics import median
 
 # benchmark family -> (measurement name, kind)
 FAMILIES = {
@@ -71,11 +72,6 @@ def measure(entry, kind):
         return entry["items_per_second"], UNITS[kind]
     return entry["value"], UNITS[kind]
 
-
-def median(values):
-    ordered = sorted(values)
-    middle = len(ordered) // 2
-    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
 def compare(kind, value, floor):

@@ -12,18 +12,21 @@ export async function startEcho() {
   return { url: `ws://127.0.0.1:${server.address().port}/`, close: () => server.close() };
 }
 
+// What the echo carries in place of a bridge call: a message of a bridge request's size. Handed to
+// the page functions as an argument, since they run in the page and see nothing of this module.
+export const bridgeSizedMessage = JSON.stringify({
+  type: "bridge",
+  id: 1,
+  url: "pushwren://onesignal/tags/get",
+  data: { callback: "Pushwren._answers.a1" },
+});
+
 // In a page: a message of a bridge request's size to the echo and back, one at a time.
-export async function timeEcho({ calls, warmUp, echoUrl }) {
+export async function timeEcho({ calls, warmUp, echoUrl, message }) {
   const socket = new WebSocket(echoUrl);
   await new Promise((open, fail) => {
     socket.onopen = open;
     socket.onerror = () => fail(new Error("the echo WebSocket was refused"));
-  });
-  const message = JSON.stringify({
-    type: "bridge",
-    id: 1,
-    url: "pushwren://onesignal/tags/get",
-    data: { callback: "Pushwren._answers.a1" },
   });
   const echo = () =>
     new Promise((back) => {

@@ -10,7 +10,7 @@
 // scripts/bench.sh runs it against a Release build; alone it uses PUSHWREN_SIM or
 // build/bin/pushwren-sim.
 import { writeResult } from "./bench_output.mjs";
-import { startEcho, summary, timeEcho } from "./echo_floor.mjs";
+import { bridgeSizedMessage, startEcho, summary, timeEcho } from "./echo_floor.mjs";
 import { launchChromium, openPlayground, startPlayground } from "../../tests/browser/support/playground.mjs";
 
 const RELAUNCHES = 50;
@@ -60,7 +60,12 @@ const browser = await launchChromium();
 try {
   const { page: shell, demoFrame } = await openPlayground(browser, playground);
   await shell.addInitScript(reportFirstInfo);
-  const echo = summary(await demoFrame().evaluate(timeEcho, { calls: ECHOES, warmUp: 20, echoUrl: echoServer.url }));
+  const echo = summary(await demoFrame().evaluate(timeEcho, {
+    calls: ECHOES,
+    warmUp: 20,
+    echoUrl: echoServer.url,
+    message: bridgeSizedMessage,
+  }));
 
   const times = [];
   const started = performance.now();

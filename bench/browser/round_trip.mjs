@@ -10,7 +10,7 @@
 //     "rounds": [{ "echo": { "p50", "p99", "mean" }, "bridge": { ... }, "bridgeWithLiveTrace": { ... } }] }
 // scripts/bench.sh runs it against a Release build; `node bench/browser/round_trip.mjs` alone
 // runs it against PUSHWREN_SIM or build/bin/pushwren-sim.
-import { startEcho } from "./echo_floor.mjs";
+import { bridgeSizedMessage, startEcho } from "./echo_floor.mjs";
 import { writeResult } from "./bench_output.mjs";
 import { FINE_CLOCK_CHROMIUM_ARGS, openWithFineClock, roundsRow, summaryInMicroseconds } from "./fine_clock.mjs";
 import { launchChromium, startPlayground } from "../../tests/browser/support/playground.mjs";
@@ -33,13 +33,7 @@ async function openEcho(echoUrl) {
 
 // In the page: `calls` round trips of one kind, one at a time, each timed from the call to its
 // answer. The echo carries a message of a bridge request's size.
-async function timeBlock({ kind, calls }) {
-  const message = JSON.stringify({
-    type: "bridge",
-    id: 1,
-    url: "pushwren://onesignal/tags/get",
-    data: { callback: "Pushwren._answers.a1" },
-  });
+async function timeBlock({ kind, calls, message }) {
   const echo = () =>
     new Promise((back) => {
       window.benchEcho.onmessage = back;
@@ -75,7 +69,7 @@ try {
   await page.evaluate(openEcho, echoServer.url);
   const block = async (kind, calls) => {
     await shell.evaluate(showTrace, kind === "bridgeWithLiveTrace");
-    return page.evaluate(timeBlock, { kind, calls });
+    return page.evaluate(timeBlock, { kind, calls, message: bridgeSizedMessage });
   };
   for (const kind of KINDS) await block(kind, WARM_UP);
 
