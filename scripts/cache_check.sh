@@ -3,7 +3,7 @@
 # sources are copied as they stand (uncommitted changes included) to another folder, configured
 # as the test command configures `build`, and `pushwren-sim` is built there. Any compile that the
 # cache cannot serve fails the check, with the sources named: a machine path has got into what a
-# compile reads (a definition, a generated header, a batch file). Run by the test command after
+# compile reads (a definition or a generated header the code uses). Run by the test command after
 # the main build; needs that build to have run, in any clone, since the cache was last emptied.
 set -euo pipefail
 source "$(dirname "$0")/prelude.sh"
