@@ -195,3 +195,24 @@ test("the trace view filters, pauses following, clears the view and keeps the re
     assert.equal(await page.locator("#trace .trace-step").count(), 1, "only what came after the clearing");
   });
 });
+
+test("a burst of more lines than the trace view holds draws the newest and says how many went by", async () => {
+  await withPlayground(async (playground) => {
+    const { page } = await openPlayground(browser, playground);
+    const burst = Array.from({ length: 1500 }, (_, i) => ({ do: "trackingStatus", object: i % 2 === 0 }));
+    await playground.step(burst);
+    const total = (await session(playground, "session.trace")).trim().split("\n").length;
+    assert.ok(total > burst.length, `the burst's lines are in the record (${total})`);
+
+    // The newest line is drawn, numbered as in the record, and what could not be shown is named.
+    await page.locator("#trace .trace-number", { hasText: new RegExp(`^${total}$`) }).waitFor();
+    const skipped = page.locator("#trace .trace-skipped");
+    assert.equal(await skipped.count(), 1, "the lines not drawn are named once");
+    assert.match(await skipped.textContent(), /^[\d,]+ lines went by faster than they could be shown; the session's trace keeps them$/);
+    const drawn = await page.locator("#trace .trace-line").count();
+    assert.ok(drawn <= 1000, `the view keeps at most 1,000 lines (${drawn})`);
+    const skippedCount = Number((await skipped.textContent()).match(/^[\d,]+/)[0].replaceAll(",", ""));
+    assert.ok(skippedCount > 0 && skippedCount <= total - drawn, `${skippedCount} went by, ${drawn} drawn, ${total} in all`);
+    assert.equal(await page.locator("#trace-count").textContent(), `${total} lines`);
+  });
+});

@@ -7,11 +7,15 @@ import { applyStep } from "./steps.js";
 const PERMISSION_NAMES = { granted: "granted", prompt: "not asked yet", denied: "denied" };
 
 const TRACE_LINES_SHOWN = 1000;
-// Drawing the trace takes at most this much of a frame, in pieces of this many lines...
-const FRAME_BUDGET_MS = 3;
+// Drawing the trace, laying it out included, takes about this much of a frame, in pieces of this
+// many lines.
+const FRAME_BUDGET_MS = 1;
 const LINES_PER_PIECE = 25;
-// ...unless this many lines wait to be drawn.
-const PENDING_LINES_LIMIT = 5 * TRACE_LINES_SHOWN;
+// While more than this many lines arrived in the last BUSY_DRAW_INTERVAL_MS, the trace is drawn at
+// most once in that long: each drawing lays out and paints, and on a small machine drawing every
+// frame through a burst of calls held the page's calls back for tens of milliseconds.
+const BUSY_LINES = 200;
+const BUSY_DRAW_INTERVAL_MS = 500;
 
 const $ = (id) => document.getElementById(id);
 
@@ -33,7 +37,12 @@ export class Panel {
   // Trace messages not drawn yet, and their lines.
   #pendingTrace = [];
   #pendingLines = 0;
+  // Lines that went by before they could be drawn, since the last line drawn.
+  #skippedLines = 0;
   #drawPending = false;
+  #lastDrawn = -Infinity;
+  // When lines arrived lately, and how many: [performance.now(), count] pairs.
+  #arrivals = [];
   // Whether the trace scrolls to each new line; off while the person reads (trace_view.js).
   following = true;
 
@@ -63,30 +72,59 @@ export class Panel {
 
   // Keeps the newest lines; each keeps its number. Each step that reached the device heads the
   // lines it set off, from its "from" to the next step's. Drawn in the frames that follow, a
-  // few milliseconds' worth in each: a busy page's calls bring a thousand lines a tick, and
+  // millisecond's worth in each: a busy page's calls bring a thousand lines a tick, and
   // drawing them as they arrive, and laying them out, held the page's own calls up for tens of
-  // milliseconds behind it. What is drawn is the same, only later. A tab that draws no frames
-  // (hidden), or one so far behind that it would keep more than a few views' worth, draws at once.
+  // milliseconds behind it. What is drawn is the same, only later, but for lines that would
+  // leave the view unseen. A tab that draws no frames (hidden) draws at once.
   appendTrace(from, lines, steps) {
     this.#pendingTrace.push({ from, lines, steps });
     this.#pendingLines += lines.length;
-    if (document.visibilityState === "hidden" || this.#pendingLines > PENDING_LINES_LIMIT) {
+    this.#arrivals.push([performance.now(), lines.length]);
+    this.#skipUnseen();
+    if (document.visibilityState === "hidden") {
       this.drawPendingTrace();
       return;
     }
     this.#drawInNextFrame();
   }
 
+  // Lines that would leave the view before they are drawn are not drawn: more than a view's worth
+  // waiting means they arrive faster than anyone reads them, and the session's trace keeps them.
+  // A step whose first lines go keeps its heading over the rest.
+  #skipUnseen() {
+    let excess = this.#pendingLines - TRACE_LINES_SHOWN;
+    while (excess > 0) {
+      const { from, lines, steps } = this.#pendingTrace[0];
+      const dropped = Math.min(excess, lines.length);
+      const end = from + dropped;
+      const carried = steps.filter((step) => step.from < end).at(-1);
+      this.#pendingTrace[0] = {
+        from: end,
+        lines: lines.slice(dropped),
+        steps: [...(carried ? [{ ...carried, from: end }] : []), ...steps.filter((step) => step.from >= end)],
+      };
+      if (dropped === lines.length) this.#pendingTrace.shift();
+      this.#pendingLines -= dropped;
+      this.#skippedLines += dropped;
+      excess -= dropped;
+    }
+  }
+
   #drawInNextFrame() {
     if (this.#drawPending) return;
     this.#drawPending = true;
-    requestAnimationFrame(() => {
+    const now = performance.now();
+    while (this.#arrivals.length > 0 && this.#arrivals[0][0] < now - BUSY_DRAW_INTERVAL_MS) this.#arrivals.shift();
+    const busy = this.#arrivals.reduce((sum, [, count]) => sum + count, 0) > BUSY_LINES;
+    const wait = busy ? Math.max(0, this.#lastDrawn + BUSY_DRAW_INTERVAL_MS - now) : 0;
+    setTimeout(() => requestAnimationFrame(() => {
       this.#drawPending = false;
+      this.#lastDrawn = performance.now();
       this.#drawSome(performance.now() + FRAME_BUDGET_MS);
       // The list is scrolled in the same frame: the frame lays it out once, for both.
       if (this.following) this.#trace.scrollTop = this.#trace.scrollHeight;
       if (this.#pendingTrace.length > 0) this.#drawInNextFrame();
-    });
+    }), wait);
   }
 
   // Draws what has arrived and is not drawn yet; the trace's tools call it before they read it.
@@ -105,20 +143,28 @@ export class Panel {
         this.#pendingTrace.shift();
         this.#pendingLines -= lines.length;
         this.#drawTrace(from, lines, steps);
-        continue;
+      } else {
+        const end = from + LINES_PER_PIECE;
+        this.#pendingTrace[0] = {
+          from: end,
+          lines: lines.slice(LINES_PER_PIECE),
+          steps: steps.filter((step) => step.from >= end),
+        };
+        this.#pendingLines -= LINES_PER_PIECE;
+        this.#drawTrace(from, lines.slice(0, LINES_PER_PIECE), steps.filter((step) => step.from < end));
       }
-      const end = from + LINES_PER_PIECE;
-      this.#pendingTrace[0] = {
-        from: end,
-        lines: lines.slice(LINES_PER_PIECE),
-        steps: steps.filter((step) => step.from >= end),
-      };
-      this.#pendingLines -= LINES_PER_PIECE;
-      this.#drawTrace(from, lines.slice(0, LINES_PER_PIECE), steps.filter((step) => step.from < end));
+      // Laid out now, so that the time read next counts the layout the lines cost.
+      if (until !== Number.POSITIVE_INFINITY) void this.#trace.scrollHeight;
     }
   }
 
   #drawTrace(from, lines, steps) {
+    if (this.#skippedLines > 0) {
+      const count = this.#skippedLines.toLocaleString("en-US");
+      this.#trace.append(element("div", "trace-skipped", `${count} lines went by faster than they could be shown; the session's trace keeps them`));
+      this.#skippedLines = 0;
+      this.#group = null;
+    }
     let next = 0;
     const startSteps = (index) => {
       while (next < steps.length && steps[next].from <= index) {
@@ -159,6 +205,7 @@ export class Panel {
   clearTrace() {
     this.#pendingTrace = [];
     this.#pendingLines = 0;
+    this.#skippedLines = 0;
     this.#trace.replaceChildren();
     this.#group = null;
     this.#shownLines = 0;
