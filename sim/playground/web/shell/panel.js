@@ -15,7 +15,7 @@ const LINES_PER_PIECE = 25;
 // most once in that long: each drawing lays out and paints, and on a small machine drawing every
 // frame through a burst of calls held the page's calls back for tens of milliseconds.
 const BUSY_LINES = 200;
-const BUSY_DRAW_INTERVAL_MS = 500;
+const BUSY_DRAW_INTERVAL_MS = 1000;
 
 const $ = (id) => document.getElementById(id);
 
