@@ -79,7 +79,9 @@ export class Panel {
   appendTrace(from, lines, steps) {
     this.#pendingTrace.push({ from, lines, steps });
     this.#pendingLines += lines.length;
-    this.#arrivals.push([performance.now(), lines.length]);
+    const now = performance.now();
+    this.#arrivals.push([now, lines.length]);
+    this.#forgetOldArrivals(now);
     this.#skipUnseen();
     if (document.visibilityState === "hidden") {
       this.drawPendingTrace();
@@ -110,13 +112,21 @@ export class Panel {
     }
   }
 
+  #forgetOldArrivals(now) {
+    while (this.#arrivals.length > 0 && this.#arrivals[0][0] < now - BUSY_DRAW_INTERVAL_MS) this.#arrivals.shift();
+  }
+
+  // Whether more than BUSY_LINES arrived in the last interval.
+  #busy(now) {
+    this.#forgetOldArrivals(now);
+    return this.#arrivals.reduce((sum, [, count]) => sum + count, 0) > BUSY_LINES;
+  }
+
   #drawInNextFrame() {
     if (this.#drawPending) return;
     this.#drawPending = true;
     const now = performance.now();
-    while (this.#arrivals.length > 0 && this.#arrivals[0][0] < now - BUSY_DRAW_INTERVAL_MS) this.#arrivals.shift();
-    const busy = this.#arrivals.reduce((sum, [, count]) => sum + count, 0) > BUSY_LINES;
-    const wait = busy ? Math.max(0, this.#lastDrawn + BUSY_DRAW_INTERVAL_MS - now) : 0;
+    const wait = this.#busy(now) ? Math.max(0, this.#lastDrawn + BUSY_DRAW_INTERVAL_MS - now) : 0;
     setTimeout(() => requestAnimationFrame(() => {
       this.#drawPending = false;
       this.#lastDrawn = performance.now();
@@ -161,7 +171,8 @@ export class Panel {
   #drawTrace(from, lines, steps) {
     if (this.#skippedLines > 0) {
       const count = this.#skippedLines.toLocaleString("en-US");
-      this.#trace.append(element("div", "trace-skipped", `${count} lines went by faster than they could be shown; the session's trace keeps them`));
+      const text = `${count} lines went by faster than they could be shown; the session's trace keeps them`;
+      this.#trace.append(element("div", "trace-skipped", text));
       this.#skippedLines = 0;
       this.#group = null;
     }
