@@ -6,7 +6,7 @@
 // plugin has run its notificationWillDisplay step and answered: the plugin's work, beside that
 // p50, with no tab's painting in it), and until the last banner (a guard: the browser's work
 // too). Then, with the 16 devices: the create call's answer for all 16 while one of them is
-// stopped (SIGSTOP), beside it with none stopped; and serve's memory over 1,000 sends of 2,000
+// stopped (SIGSTOP), beside it with none stopped, in alternating rounds; and serve's memory over 1,000 sends of 2,000
 // external ids each, 16 of them the devices', with the size of the panel's largest page. Writes
 // build/bench/push_api.json with rows for bench/report.py:
 //   { "rows": [{ "name": "push_api/p50", ... }, { "name": "push_api/fan_out_16", ... }, ...], ... }
@@ -218,18 +218,32 @@ try {
     await everyTraceShows(waitFor, `${run} ${ANSWERS - 1}`);
     return summary({ times, total: 1 });
   };
-  const noneStopped = await answers("none stopped", tabs);
   const devices = (await (await fetch(new URL("devices", playground.url))).json()).devices;
   const stoppedDevice = devices[devices.length - 1];
   const stoppedTab = tabs.find((tab) => tab.device === String(stoppedDevice.id));
-  process.kill(stoppedDevice.pid, "SIGSTOP");
-  let oneStopped;
-  try {
-    oneStopped = await answers("one stopped", stoppedTab ? tabs.filter((tab) => tab !== stoppedTab) : []);
-  } finally {
-    process.kill(stoppedDevice.pid, "SIGCONT");
+  const withOneStopped = async (run) => {
+    process.kill(stoppedDevice.pid, "SIGSTOP");
+    let answered;
+    try {
+      answered = await answers(run, stoppedTab ? tabs.filter((tab) => tab !== stoppedTab) : []);
+    } finally {
+      process.kill(stoppedDevice.pid, "SIGCONT");
+    }
+    await everyTraceShows(tabs, `${run} ${ANSWERS - 1}`);
+    return answered;
+  };
+  // A p99 of 50 is the slowest one or two, and when serve gets a core among 16 painting tabs
+  // moves it severalfold from one run of 50 to the next: the two take turns in rounds, each going
+  // first in every other round, and each round's ratio is judged on its own.
+  const stoppedRounds = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    const round = {};
+    for (const stopped of r % 2 === 0 ? [false, true] : [true, false]) {
+      if (stopped) round.oneStopped = await withOneStopped(`one stopped ${r}`);
+      else round.noneStopped = await answers(`none stopped ${r}`, tabs);
+    }
+    stoppedRounds.push(round);
   }
-  await everyTraceShows(tabs, `one stopped ${ANSWERS - 1}`);
 
   // 2,000 ids, the 16 devices' among them: every send reaches every device.
   const ids = Array.from({ length: MEMORY_IDS }, (_, i) => (i < DEVICES ? `reader-${i + 1}` : `user-${i}`));
@@ -264,13 +278,11 @@ try {
       floor: api.p50,
       ratio: fanOutBanner.p50 / api.p50,
     },
-    {
-      name: "push_api/answer_with_a_stopped_device",
-      value: oneStopped.p99,
-      unit: "ms",
-      floor: noneStopped.p99,
-      ratio: oneStopped.p99 / noneStopped.p99,
-    },
+    roundsRow(
+      "push_api/answer_with_a_stopped_device",
+      "ms",
+      stoppedRounds.map((round) => ({ value: round.oneStopped.p99, floor: round.noneStopped.p99 })),
+    ),
     { name: "push_api/memory", value: growth / 2 ** 20, unit: "MB", floor: 64, ratio: growth / 2 ** 20 / 64 },
     { name: "push_api/panel_page", value: pageBytes / 1024, unit: "KB", floor: 1024, ratio: pageBytes / 1024 / 1024 },
   ];
@@ -278,14 +290,16 @@ try {
   delete api.callsPerSecond;
   delete fanOut.callsPerSecond;
   delete fanOutBanner.callsPerSecond;
-  const out = writeResult("push_api.json", { rows, sends: SENDS, api, floor, fanOut, fanOutBanner, times, fanOutTimes, fanOutBannerTimes, noneStopped, oneStopped, growth, caughtUp, pageBytes });
+  const out = writeResult("push_api.json", { rows, sends: SENDS, api, floor, fanOut, fanOutBanner, times, fanOutTimes, fanOutBannerTimes, stoppedRounds, growth, caughtUp, pageBytes });
   console.log(`| ${SENDS} sends each | p50 ms | p99 ms | mean ms |`);
   console.log("|---|---:|---:|---:|");
   console.log(`| push API, POST to banner | ${api.p50} | ${api.p99} | ${api.mean} |`);
   console.log(`| notificationWillDisplay step (floor) | ${floor.p50} | ${floor.p99} | ${floor.mean} |`);
   console.log(`| push API to ${DEVICES} devices, delivered by every device's plugin (${FAN_OUTS} sends) | ${fanOut.p50} | ${fanOut.p99} | ${fanOut.mean} |`);
   console.log(`| push API to ${DEVICES} devices, to the last banner (${FAN_OUTS} sends) | ${fanOutBanner.p50} | ${fanOutBanner.p99} | ${fanOutBanner.mean} |`);
-  console.log(`| create call's answer, p99 of ${ANSWERS}, one of ${DEVICES} devices stopped | ${oneStopped.p99} | none stopped: ${noneStopped.p99} |`);
+  stoppedRounds.forEach((round, r) =>
+    console.log(`| round ${r + 1}, create call's answer, p99 of ${ANSWERS}, one of ${DEVICES} devices stopped | ${round.oneStopped.p99} | none stopped: ${round.noneStopped.p99} |`),
+  );
   console.log(`| serve's RSS growth over ${MEMORY_SENDS} sends of ${MEMORY_IDS} ids | ${(growth / 2 ** 20).toFixed(1)} MB | largest panel page ${(pageBytes / 1024).toFixed(1)} KB |`);
   console.log(`written to ${out}`);
 } finally {
