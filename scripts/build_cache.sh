@@ -3,7 +3,7 @@
 # relative to the clone). Sets `launcher` to the CMake option that says so (for any CMake project
 # the scripts build, a host's included), and `tree_options` to the options of every tree of this
 # project they configure: the cache, and sources compiled in batches (cmake/PushwrenUnity.cmake),
-# which halves a cold build.
+# which halves a cold build; and `configure_main_build DIR`.
 # shellcheck shell=bash
 launcher=()
 if command -v ccache >/dev/null; then
@@ -13,3 +13,9 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 tree_options=(-DPUSHWREN_UNITY=ON "${launcher[@]}")
+
+# Configures DIR as this clone's main build (optimized with debug information): the tree the test
+# command and run.sh build, and the one the cache check builds again in a copy of the sources.
+configure_main_build() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
+}

@@ -18,7 +18,7 @@ git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | t
 cd "$clone"
 source scripts/build_cache.sh
 export CCACHE_STATSLOG=$work/stats.log
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
+configure_main_build build
 cmake --build build -j"$(nproc)" --target pushwren-sim >"$work/build.log" ||
   { tail -n 40 "$work/build.log" >&2; echo "cache check: the second clone does not build" >&2; exit 1; }
 

@@ -69,5 +69,5 @@ for pid in "${running[@]}"; do wait "$pid" || failed=1; done
 
 echo "== clang-tidy"
 # It reads the main build's compile commands; configuring is enough when this runs alone.
-[[ -f build/compile_commands.json ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
+[[ -f build/compile_commands.json ]] || configure_main_build build
 python3 scripts/clang_tidy_cached.py build '/(contracts|platform|plugin|bridge|subscriptions|sim|tests)/.*\.cpp$'

@@ -36,7 +36,7 @@ root=$PWD
 build=${PUSHWREN_BUILD_DIR:-build}
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
+  configure_main_build "$build"
 fi
 # The library directory the build installs to (relative to the prefix): the multiarch one where
 # the system has one.

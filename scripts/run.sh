@@ -20,6 +20,6 @@ for arg in "$@"; do
 done
 
 source "$(dirname "$0")/prelude.sh"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
+configure_main_build build
 cmake --build build -j"$(nproc)" --target pushwren-sim
 exec build/bin/pushwren-sim serve ${args[@]+"${args[@]}"}

@@ -10,7 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/prelude.sh" browser clang
 bash scripts/check_format.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tree_options[@]}" >/dev/null
+configure_main_build build
 cmake --build build -j"$(nproc)" --target pushwren pushwren_static pushwren-sim
 bash scripts/cache_check.sh
 bash scripts/install_check.sh

@@ -94,22 +94,32 @@ export class Panel {
   // waiting means they arrive faster than anyone reads them, and the session's trace keeps them.
   // A step whose first lines go keeps its heading over the rest.
   #skipUnseen() {
-    let excess = this.#pendingLines - TRACE_LINES_SHOWN;
-    while (excess > 0) {
-      const { from, lines, steps } = this.#pendingTrace[0];
-      const dropped = Math.min(excess, lines.length);
-      const end = from + dropped;
-      const carried = steps.filter((step) => step.from < end).at(-1);
-      this.#pendingTrace[0] = {
-        from: end,
-        lines: lines.slice(dropped),
-        steps: [...(carried ? [{ ...carried, from: end }] : []), ...steps.filter((step) => step.from >= end)],
-      };
-      if (dropped === lines.length) this.#pendingTrace.shift();
-      this.#pendingLines -= dropped;
-      this.#skippedLines += dropped;
-      excess -= dropped;
+    while (this.#pendingLines > TRACE_LINES_SHOWN) {
+      const dropped = this.#takePending(this.#pendingLines - TRACE_LINES_SHOWN);
+      this.#skippedLines += dropped.lines.length;
+      const carried = dropped.steps.at(-1);
+      if (!dropped.whole && carried) this.#pendingTrace[0].steps.unshift({ ...carried, from: this.#pendingTrace[0].from });
     }
+  }
+
+  // Takes up to `count` lines of the oldest message waiting, with the steps they start (all of its
+  // steps when it goes whole); the rest of it waits on.
+  #takePending(count) {
+    const { from, lines, steps } = this.#pendingTrace[0];
+    const whole = lines.length <= count;
+    const end = from + (whole ? lines.length : count);
+    if (whole) {
+      this.#pendingTrace.shift();
+    } else {
+      this.#pendingTrace[0] = { from: end, lines: lines.slice(count), steps: steps.filter((step) => step.from >= end) };
+    }
+    this.#pendingLines -= end - from;
+    return {
+      from,
+      lines: whole ? lines : lines.slice(0, count),
+      steps: whole ? steps : steps.filter((step) => step.from < end),
+      whole,
+    };
   }
 
   #forgetOldArrivals(now) {
@@ -148,21 +158,8 @@ export class Panel {
   // message is split between lines, each step staying with the first line it heads.
   #drawSome(until) {
     while (this.#pendingTrace.length > 0 && performance.now() < until) {
-      const { from, lines, steps } = this.#pendingTrace[0];
-      if (lines.length <= LINES_PER_PIECE) {
-        this.#pendingTrace.shift();
-        this.#pendingLines -= lines.length;
-        this.#drawTrace(from, lines, steps);
-      } else {
-        const end = from + LINES_PER_PIECE;
-        this.#pendingTrace[0] = {
-          from: end,
-          lines: lines.slice(LINES_PER_PIECE),
-          steps: steps.filter((step) => step.from >= end),
-        };
-        this.#pendingLines -= LINES_PER_PIECE;
-        this.#drawTrace(from, lines.slice(0, LINES_PER_PIECE), steps.filter((step) => step.from < end));
-      }
+      const { from, lines, steps } = this.#takePending(LINES_PER_PIECE);
+      this.#drawTrace(from, lines, steps);
       // Laid out now, so that the time read next counts the layout the lines cost.
       if (until !== Number.POSITIVE_INFINITY) void this.#trace.scrollHeight;
     }
