@@ -35,7 +35,9 @@ class DemoPushSdk final : public pushwren::OneSignal,
   OSPushSubscription& pushSubscription() override { return *this; }
   std::optional<std::string> onesignalId() const override { return "user-1"; }
   std::optional<std::string> externalId() const override { return std::nullopt; }
-  std::optional<boost::json::object> getTags() const override { return boost::json::object{{"news", "1"}}; }
+  std::shared_ptr<const boost::json::object> getTags() const override {
+    return std::make_shared<const boost::json::object>(boost::json::object{{"news", "1"}});
+  }
   void addTags(const boost::json::object&) override {}
   void removeTags(const boost::json::array&) override {}
   // The subscriptions screen's switches write through to the SDK at once.

@@ -27,8 +27,8 @@ boost::json::array keysInString(boost::json::string_view text) {
 
 void getTags(const BridgeRequest& request) {
   // An SDK without a map of tags has none to report.
-  auto tags = OneSignal::shared()->User().getTags().value_or(boost::json::object{});
-  sendAnswer(request, tagsAnswer(std::move(tags)));
+  const auto tags = OneSignal::shared()->User().getTags();
+  sendAnswer(request, tagsAnswer(tags ? *tags : boost::json::object{}));
 }
 
 void setTags(const BridgeRequest& request) {

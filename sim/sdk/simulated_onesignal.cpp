@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <boost/json/monotonic_resource.hpp>
 
 namespace pushwren::sim {
 namespace {
@@ -282,22 +281,18 @@ std::optional<std::string> SimulatedOneSignal::externalId() const {
 }
 
 // The tags come sorted by key, as the real SDK's answer does.
-std::optional<boost::json::object> SimulatedOneSignal::getTags() const {
+std::shared_ptr<const boost::json::object> SimulatedOneSignal::getTags() const {
   std::lock_guard lock(mutex_);
-  // The caller reads the answer and lets it go: its copy is made in a few blocks, not a block per
-  // key, and let go the same way.
-  const auto answer = [this] {
-    return boost::json::object(*tagsInKeyOrder_, boost::json::make_shared_resource<boost::json::monotonic_resource>());
-  };
-  if (tagsInKeyOrder_) return answer();
+  if (tagsInKeyOrder_) return tagsInKeyOrder_;
   std::vector<const boost::json::key_value_pair*> sorted;
   sorted.reserve(state_.tags.size());
   for (const auto& entry : state_.tags) sorted.push_back(&entry);
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->key() < b->key(); });
-  auto& tags = tagsInKeyOrder_.emplace();
-  tags.reserve(sorted.size());
-  for (const auto* entry : sorted) tags.emplace(entry->key(), entry->value());
-  return answer();
+  auto tags = std::make_shared<boost::json::object>();
+  tags->reserve(sorted.size());
+  for (const auto* entry : sorted) tags->emplace(entry->key(), entry->value());
+  tagsInKeyOrder_ = std::move(tags);
+  return tagsInKeyOrder_;
 }
 
 void SimulatedOneSignal::addTags(const boost::json::object& tags) {

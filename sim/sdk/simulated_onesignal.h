@@ -108,7 +108,7 @@ class SimulatedOneSignal final : public OneSignal,
   OSPushSubscription& pushSubscription() override { return *this; }
   std::optional<std::string> onesignalId() const override;
   std::optional<std::string> externalId() const override;
-  std::optional<boost::json::object> getTags() const override;
+  std::shared_ptr<const boost::json::object> getTags() const override;
   void addTags(const boost::json::object& tags) override;
   void removeTags(const boost::json::array& keys) override;
   void addTagWithKey(const std::string& key, const std::string& value) override;
@@ -146,9 +146,10 @@ class SimulatedOneSignal final : public OneSignal,
 
   Trace& trace_;
   mutable std::mutex mutex_;
-  // The tags in key order, as getTags() answers them: sorted once after each change, not on every
-  // call, since the subscriptions screen asks for them while its user waits.
-  mutable std::optional<boost::json::object> tagsInKeyOrder_;
+  // The tags in key order, as getTags() answers them: sorted once after each change and then
+  // shared by every caller, since the subscriptions screen asks for them while its user waits. A
+  // change lets this one go and leaves any caller's copy as it was.
+  mutable std::shared_ptr<const boost::json::object> tagsInKeyOrder_;
   State state_;
   std::vector<std::weak_ptr<OSNotificationClickListener>> clickListeners_;
   std::vector<std::weak_ptr<OSNotificationLifecycleListener>> lifecycleListeners_;

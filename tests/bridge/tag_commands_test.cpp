@@ -15,6 +15,11 @@ std::string repeated(std::string_view text, int times) {
   return out;
 }
 
+// The SDK's answer to getTags() holding this JSON object.
+std::shared_ptr<const boost::json::object> sharedTags(std::string_view text) {
+  return std::make_shared<const boost::json::object>(jsonObject(text));
+}
+
 // The page's data with "tags" set to this JSON text, or without "tags" when the text is empty.
 std::string withTags(std::string_view tags) {
   if (tags.empty()) return R"({"callback":"cb"})";
@@ -22,16 +27,16 @@ std::string withTags(std::string_view tags) {
 }
 
 TEST_F(BridgeTest, GetTagsAnswersWithTheSdksMap) {
-  const auto check = [&](const std::optional<boost::json::object>& tags, std::string_view answer) {
+  const auto check = [&](std::shared_ptr<const boost::json::object> tags, std::string_view answer) {
     ::testing::InSequence order;
     EXPECT_CALL(*sdk, getTags()).WillOnce(Return(tags));
     expectAnswer(answer);
     EXPECT_FALSE(bridge("/tags/get", R"({"callback":"cb","tags":["ignored"]})"));
     endCase();
   };
-  check(jsonObject(R"({"a":"1","b":"2"})"), R"({"success":true,"tags":{"a":"1","b":"2"}})");
-  check(boost::json::object{}, R"({"success":true,"tags":{}})");
-  check(std::nullopt, R"({"success":true,"tags":{}})");
+  check(sharedTags(R"({"a":"1","b":"2"})"), R"({"success":true,"tags":{"a":"1","b":"2"}})");
+  check(sharedTags("{}"), R"({"success":true,"tags":{}})");
+  check(nullptr, R"({"success":true,"tags":{}})");
 }
 
 TEST_F(BridgeTest, SetTagsTakesAMapOrAStringHoldingOne) {
@@ -96,7 +101,7 @@ TEST_F(BridgeTest, DeleteTagsRemovesTheNamedKeysAndAllOnlyWhenAskedFor) {
   const auto check = [&](std::string_view tags, std::optional<std::string_view> removed) {
     const bool all = tags.empty() || tags == "null";
     ::testing::InSequence order;
-    if (all) EXPECT_CALL(*sdk, getTags()).WillOnce(Return(jsonObject(R"({"a":"1","b":"2"})")));
+    if (all) EXPECT_CALL(*sdk, getTags()).WillOnce(Return(sharedTags(R"({"a":"1","b":"2"})")));
     if (removed) {
       EXPECT_CALL(*sdk, removeTags(json(*removed).as_array()));
       expectAnswer(kSuccess);
@@ -128,7 +133,7 @@ TEST_F(BridgeTest, DeleteTagsRemovesTheNamedKeysAndAllOnlyWhenAskedFor) {
 
 TEST_F(BridgeTest, DeleteAllWithAnSdkThatHasNoMapRemovesNothing) {
   ::testing::InSequence order;
-  EXPECT_CALL(*sdk, getTags()).WillOnce(Return(std::nullopt));
+  EXPECT_CALL(*sdk, getTags()).WillOnce(Return(nullptr));
   EXPECT_CALL(*sdk, removeTags(boost::json::array{}));
   expectAnswer(kSuccess);
   EXPECT_FALSE(bridge("/tags/delete", R"({"callback":"cb"})"));

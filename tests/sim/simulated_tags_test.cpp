@@ -1,5 +1,5 @@
 // The simulated SDK's tags as getTags() answers them: in key order, and as they are after every
-// change, also when the answer before the change was already asked for (it is kept between
+// change, also when the answer before the change was already asked for (it is shared between
 // changes, so each change must let it go).
 #include <gmock/gmock.h>
 
@@ -61,13 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         TagChange{"setTagsEmpty", [](SimulatedOneSignal& sdk) { sdk.setTags({}); }, R"({})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The answer is the caller's own: changing it changes nothing the next caller gets.
-TEST_F(TheTags, AnswerIsACopy) {
-  auto tags = sdk_.getTags();
-  ASSERT_TRUE(tags);
-  (*tags)["b"] = "changed";
-  tags->erase("m");
-  EXPECT_EQ(answer(), R"({"b":"2","m":"1","x":"3"})");
+// An answer already given stays as it was when the tags change (the subscriptions screen reads it
+// on its download's thread while the page may be changing the tags), and one answer serves every
+// caller until then.
+TEST_F(TheTags, AnswerGivenStaysAsItWasAfterAChange) {
+  const auto before = sdk_.getTags();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(sdk_.getTags(), before) << "asked again with nothing changed: the same map";
+  sdk_.addTagWithKey("b", "changed");
+  sdk_.removeTag("m");
+  EXPECT_EQ(boost::json::serialize(*before), R"({"b":"2","m":"1","x":"3"})");
+  EXPECT_EQ(answer(), R"({"b":"changed","x":"3"})");
 }
 
 // A relaunched process finds the tags the device kept, in the same order.

@@ -21,7 +21,7 @@ class OneSignalMock : public SingleObjectOneSignal {
   MOCK_METHOD(void, logout, (), (override));
   MOCK_METHOD(std::optional<std::string>, onesignalId, (), (const, override));
   MOCK_METHOD(std::optional<std::string>, externalId, (), (const, override));
-  MOCK_METHOD(std::optional<boost::json::object>, getTags, (), (const, override));
+  MOCK_METHOD(std::shared_ptr<const boost::json::object>, getTags, (), (const, override));
   MOCK_METHOD(void, addTags, (const boost::json::object&), (override));
   MOCK_METHOD(void, removeTags, (const boost::json::array&), (override));
   MOCK_METHOD(void, addTagWithKey, (const std::string&, const std::string&), (override));

@@ -16,7 +16,10 @@ class AbsentOneSignal final : public SingleObjectOneSignal {
   void logout() override {}
   std::optional<std::string> onesignalId() const override { return std::nullopt; }
   std::optional<std::string> externalId() const override { return std::nullopt; }
-  std::optional<boost::json::object> getTags() const override { return boost::json::object{}; }
+  std::shared_ptr<const boost::json::object> getTags() const override {
+    static const auto none = std::make_shared<const boost::json::object>();
+    return none;
+  }
   void addTags(const boost::json::object&) override {}
   void removeTags(const boost::json::array&) override {}
   void addTagWithKey(const std::string&, const std::string&) override {}

@@ -32,8 +32,11 @@ class PUSHWREN_EXPORT OSUser {
   virtual OSPushSubscription& pushSubscription() = 0;
   virtual std::optional<std::string> onesignalId() const = 0;
   virtual std::optional<std::string> externalId() const = 0;
-  // The user's data tags, key to value; none if the SDK has no map to give. Safe from any thread.
-  virtual std::optional<boost::json::object> getTags() const = 0;
+  // The user's data tags, key to value, as they stand at the call; null if the SDK has no map to
+  // give. The map is never changed once given, so an SDK may hand the same one to every caller
+  // until its tags change, and a user with thousands of tags costs the caller no copy. Safe from
+  // any thread.
+  virtual std::shared_ptr<const boost::json::object> getTags() const = 0;
   virtual void addTags(const boost::json::object& tags) = 0;
   virtual void removeTags(const boost::json::array& keys) = 0;
   virtual void addTagWithKey(const std::string& key, const std::string& value) = 0;
