@@ -51,9 +51,11 @@ function sendAndAwait(index, text, type) {
           tab.socket.removeEventListener("close", onClose);
           done(outcome);
         };
+        // What the host says in answer to one message may come as a list.
         const onMessage = (event) => {
-          const message = JSON.parse(event.data);
-          if (message.type === type) settle(message);
+          const received = JSON.parse(event.data);
+          const found = (Array.isArray(received) ? received : [received]).find((message) => message.type === type);
+          if (found) settle(found);
         };
         const onClose = () => settle({ closed: tab.closed });
         const timer = setTimeout(() => settle({ timedOut: true }), 60_000);
@@ -134,7 +136,8 @@ test("many tabs at once: each gets its own answers or is told there is no device
         // reason instead of leaving it waiting.
         socket.onclose = (event) => done({ closedUnanswered: event.code });
         socket.onmessage = (event) => {
-          const message = JSON.parse(event.data);
+          const received = JSON.parse(event.data);
+          const message = Array.isArray(received) ? received.at(-1) : received;
           if (message.type === "app" && message.state === "refused") return done({ refused: message.why });
           if (message.type === "app" && message.state === "crashed") return done({ crashed: message.why });
           if (message.type !== "return") return;

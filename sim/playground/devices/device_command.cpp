@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include <boost/asio/steady_timer.hpp>
 
@@ -30,14 +32,50 @@ class PipedPage final : public PageChannel {
   // service's record first.
   PipedPage(std::shared_ptr<FramePipe> pipe, std::function<void()> beforeEach)
       : pipe_(std::move(pipe)), beforeEach_(std::move(beforeEach)) {}
+
   void send(std::string message) override {
+    if (!held_) return sendNow(std::move(message));
+    if (!held_->empty() && held_->size() + message.size() > kLargestHeld) sendHeld();
+    held_->append(held_->empty() ? "[" : ",").append(message);
+    ++heldCount_;
+  }
+
+  // Runs `answer` and sends what it made the host say to the page as one message, a list in
+  // order (a single message goes as it is). A bridge call is answered by a call of the page's
+  // function and then the request's return, and each WebSocket message costs the page a task of
+  // its own: as one, the next call goes out sooner.
+  template <class Answer>
+  void inOneMessage(Answer&& answer) {
+    held_.emplace();
+    std::forward<Answer>(answer)();
+    sendHeld();
+    held_.reset();
+  }
+
+ private:
+  // What a list may hold before it goes and the next one begins: the page parses a message whole.
+  static constexpr std::size_t kLargestHeld = 64 * 1024;
+
+  void sendNow(std::string message) {
     beforeEach_();
     pipe_->send({FrameKind::page, 0, "-", std::move(message)});
   }
 
- private:
+  void sendHeld() {
+    if (heldCount_ == 0) return;
+    auto list = std::exchange(*held_, {});
+    if (std::exchange(heldCount_, 0) == 1) {
+      list.erase(0, 1);
+    } else {
+      list += ']';
+    }
+    sendNow(std::move(list));
+  }
+
   std::shared_ptr<FramePipe> pipe_;
   std::function<void()> beforeEach_;
+  std::optional<std::string> held_;
+  std::size_t heldCount_ = 0;
 };
 
 struct DeviceOptions {
@@ -232,7 +270,7 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& out, std::
       [&](const Frame& frame) {
         switch (frame.kind) {
           case FrameKind::tabMessage:
-            if (!runner.empty()) device.tabSaid(runner, frame.body);
+            if (!runner.empty()) page->inOneMessage([&] { device.tabSaid(runner, frame.body); });
             break;
           case FrameKind::steps:
             device.applyStep(frame.body, frame.arg, [answer, ask = frame.ask](StepAnswer result) {

@@ -27,7 +27,13 @@ using namespace std::chrono_literals;
 
 class FakeTab final : public PageChannel {
  public:
-  void send(std::string message) override { messages.push_back(boost::json::parse(message).as_object()); }
+  // What the device says in answer to one message may come as a list of messages.
+  void send(std::string message) override {
+    texts.push_back(message);
+    auto received = boost::json::parse(message);
+    if (!received.is_array()) return messages.push_back(std::move(received.as_object()));
+    for (auto& each : received.as_array()) messages.push_back(std::move(each.as_object()));
+  }
   // Whether a message of this type has come, with "state" when given.
   bool heard(std::string_view type, std::string_view state = {}) const {
     for (const auto& message : messages) {
@@ -45,6 +51,7 @@ class FakeTab final : public PageChannel {
   }
 
   std::vector<boost::json::object> messages;
+  std::vector<std::string> texts;  // as they came, one per WebSocket message
 };
 
 // What a session slice says the session is: the first bytes of its file.
@@ -150,6 +157,25 @@ TEST_F(DeviceFleetTest, EachTabIsADeviceOfItsOwn) {
   const auto unknown = steps("7", kTap);
   EXPECT_EQ(unknown.status, 400u);
   EXPECT_NE(unknown.body.find(R"(no device \"7\": the devices are 1, 2)"), std::string::npos) << unknown.body;
+}
+
+// A bridge call is answered by a call of the page's function and then its return: one WebSocket
+// message, a list in order, so the page handles one message per call. Alone, a message goes as it is.
+TEST_F(DeviceFleetTest, WhatATabMessageMakesTheHostSayReachesTheTabAsOneMessageInOrder) {
+  EXPECT_EQ(open(first), "1");
+  ASSERT_EQ(steps("1", "[]").status, 200u);
+  const auto answerTo = [&](std::string_view message) {
+    first->texts.clear();
+    first->messages.clear();
+    fleet.tabSaid("1", std::string(message), [] {});
+    runUntil([&] { return first->heard("return"); });
+    return first->texts;
+  };
+  EXPECT_EQ(answerTo(R"({"type":"bridge","id":5,"url":"pushwren://onesignal/tags/get","data":{"callback":"cb"}})"),
+            std::vector<std::string>{
+                R"([{"type":"call","functions":["cb"],"data":{"success":true,"tags":{}}},{"type":"return","id":5,"load":false}])"});
+  EXPECT_EQ(answerTo(R"({"type":"bridge","id":6,"url":"https://example.com/","data":{}})"),
+            std::vector<std::string>{R"({"type":"return","id":6,"load":true})"});
 }
 
 TEST_F(DeviceFleetTest, AReloadedTabComesBackToItsDeviceAndANewTabGetsANewOne) {

@@ -2,6 +2,8 @@ import { device } from "./device.js";
 
 // The tab's WebSocket to its device. The host answers a bridge request by calling page functions,
 // navigating or dispatching events (each its own message), then returns the request by its id.
+// What the host says in answer to one request comes as one WebSocket message: a list of the
+// messages, in order, when there are more than one.
 
 export class HostConnection {
   #socket;
@@ -61,13 +63,25 @@ export class HostConnection {
   }
 
   #receive(text) {
-    let message;
+    let received;
     try {
-      message = JSON.parse(text);
+      received = JSON.parse(text);
     } catch (e) {
       console.error("Pushwren playground: unreadable message from the host", text);
       return;
     }
+    // Each message is handled on its own, as it would be in a message of its own: one that fails
+    // leaves the rest, and the request's return, to be handled.
+    for (const message of Array.isArray(received) ? received : [received]) {
+      try {
+        this.#handle(message);
+      } catch (e) {
+        console.error("Pushwren playground: a message from the host could not be handled", message, e);
+      }
+    }
+  }
+
+  #handle(message) {
     if (message.type === "return") {
       const pending = this.#pending.get(message.id);
       this.#pending.delete(message.id);
