@@ -171,9 +171,10 @@ TEST_F(DeviceFleetTest, WhatATabMessageMakesTheHostSayReachesTheTabAsOneMessageI
     runUntil([&] { return first->heard("return"); });
     return first->texts;
   };
-  EXPECT_EQ(answerTo(R"({"type":"bridge","id":5,"url":"pushwren://onesignal/tags/get","data":{"callback":"cb"}})"),
-            std::vector<std::string>{
-                R"([{"type":"call","functions":["cb"],"data":{"success":true,"tags":{}}},{"type":"return","id":5,"load":false}])"});
+  EXPECT_EQ(
+      answerTo(R"({"type":"bridge","id":5,"url":"pushwren://onesignal/tags/get","data":{"callback":"cb"}})"),
+      std::vector<std::string>{
+          R"([{"type":"call","functions":["cb"],"data":{"success":true,"tags":{}}},{"type":"return","id":5,"load":false}])"});
   EXPECT_EQ(answerTo(R"({"type":"bridge","id":6,"url":"https://example.com/","data":{}})"),
             std::vector<std::string>{R"({"type":"return","id":6,"load":true})"});
 }
