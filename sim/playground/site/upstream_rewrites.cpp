@@ -1,8 +1,6 @@
 #include "sim/playground/site/upstream_rewrites.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include <boost/beast/core/string.hpp>
 #include <boost/url/parse.hpp>
 
 #include "sim/playground/http/request_fields.h"
@@ -10,20 +8,16 @@
 namespace pushwren::sim::playground {
 namespace {
 
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using boost::beast::iequals;
 
 // localhost, 127.0.0.1 and ::1 all name this machine: a dev server listening on one is commonly
 // reached, and redirects, by another.
 bool isLoopback(std::string_view host) {
-  return sameText(host, "localhost") || host == "127.0.0.1" || host == "::1" || host == "[::1]";
+  return iequals(host, "localhost") || host == "127.0.0.1" || host == "::1" || host == "[::1]";
 }
 
 bool sameHost(std::string_view host, std::string_view siteHost) {
-  return sameText(host, siteHost) || (isLoopback(host) && isLoopback(siteHost));
+  return iequals(host, siteHost) || (isLoopback(host) && isLoopback(siteHost));
 }
 
 }  // namespace
@@ -55,7 +49,7 @@ std::string cookieForPlayground(std::string_view setCookie) {
     const auto part = setCookie.substr(start, end - start);
     const auto name = trimmed(part.substr(0, part.find('=')));
     // The first part is the cookie itself, whatever it is called.
-    if (first || !sameText(name, "domain")) {
+    if (first || !iequals(name, "domain")) {
       if (!first) kept += ';';
       kept += part;
     }
@@ -73,7 +67,7 @@ std::string policyForWebView(std::string_view contentSecurityPolicy) {
     const auto directive = contentSecurityPolicy.substr(start, end - start);
     const auto trimmedDirective = trimmed(directive);
     const auto name = trimmedDirective.substr(0, trimmedDirective.find_first_of(" \t"));
-    if (!trimmedDirective.empty() && !sameText(name, "frame-ancestors")) {
+    if (!trimmedDirective.empty() && !iequals(name, "frame-ancestors")) {
       if (!kept.empty()) kept += "; ";
       kept += trimmedDirective;
     }
