@@ -89,6 +89,24 @@ test("Pushwren.call refuses what is not a command", async () => {
   await screenshot(opened.page, "call-refusals");
 });
 
+// The host answers a call with the page function's call and then its return, in one WebSocket
+// message: the shell handles both, in that order.
+test("the host's return of a bridge request follows the answer it sent with it", async () => {
+  const heard = await inPage(async () => {
+    const heard = [];
+    window.answerHeard = (answer) => heard.push(`answer ${answer.success}`);
+    const returned = window.parent.PushwrenWebViewHost.load(
+      "pushwren://onesignal/tags/get",
+      JSON.stringify({ callback: "answerHeard" }),
+    );
+    // Only a failing shell gets this far: the return normally comes at once.
+    const limit = new Promise((done) => setTimeout(() => done({ notReturned: true }), 30_000));
+    heard.push(JSON.stringify(await Promise.race([returned, limit])));
+    return heard;
+  });
+  assert.deepEqual(heard, ["answer true", '{"load":false}']);
+});
+
 test("Pushwren.on hears an in-app message click", async () => {
   await playground.step({ do: "inAppMessageClick", url: "https://example.com/offer", closingMessage: true });
   await opened.demo.locator("#events li", { hasText: "In-app message click" }).waitFor();
