@@ -18,6 +18,7 @@
 #include "sim/playground/devices/device_fleet.h"
 #include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
+#include "tests/playground/tab_messages.h"
 #include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
@@ -27,12 +28,9 @@ using namespace std::chrono_literals;
 
 class FakeTab final : public PageChannel {
  public:
-  // What the device says in answer to one message may come as a list of messages.
   void send(std::string message) override {
-    texts.push_back(message);
-    auto received = boost::json::parse(message);
-    if (!received.is_array()) return messages.push_back(std::move(received.as_object()));
-    for (auto& each : received.as_array()) messages.push_back(std::move(each.as_object()));
+    for (auto& each : tabMessagesIn(message)) messages.push_back(std::move(each));
+    texts.push_back(std::move(message));
   }
   // Whether a message of this type has come, with "state" when given.
   bool heard(std::string_view type, std::string_view state = {}) const {

@@ -19,6 +19,7 @@
 #include "sim/playground/push_api/send_after_date.h"
 #include "tests/playground/built_files.h"
 #include "tests/playground/run_io_until.h"
+#include "tests/playground/tab_messages.h"
 #include "tests/support/temp_folder.h"
 
 namespace pushwren::sim::playground {
@@ -29,7 +30,10 @@ namespace http = boost::beast::http;
 
 class RecordingTab final : public PageChannel {
  public:
-  void send(std::string message) override { messages.push_back(std::move(message)); }
+  // Each message on its own, also those that came as a list.
+  void send(std::string message) override {
+    for (const auto& each : tabMessagesIn(message)) messages.push_back(boost::json::serialize(each));
+  }
   bool heard(std::string_view text) const {
     for (const auto& message : messages) {
       if (message.find(text) != std::string::npos) return true;
