@@ -196,13 +196,46 @@ test("the trace view filters, pauses following, clears the view and keeps the re
   });
 });
 
+// The device's trace messages for the burst are held on their way to the page and handed to it as
+// one, so the panel meets the whole burst at once whatever the machine's speed: a machine that
+// runs the steps more slowly than the page draws them would otherwise never make it skip.
 test("a burst of more lines than the trace view holds draws the newest and says how many went by", async () => {
   await withPlayground(async (playground) => {
-    const { page } = await openPlayground(browser, playground);
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const page = await context.newPage();
+    const held = [];
+    let holding = false;
+    let toPage;
+    await page.routeWebSocket(/\/__pushwren\/ws/, (socket) => {
+      toPage = socket;
+      socket.connectToServer().onMessage((message) => {
+        if (holding && typeof message === "string" && message.startsWith('{"type":"trace"')) held.push(JSON.parse(message));
+        else socket.send(message);
+      });
+    });
+    await page.goto(playground.url);
+    await page.frameLocator("#web-view").locator("#info dt").first().waitFor();
+
+    holding = true;
     const burst = Array.from({ length: 1500 }, (_, i) => ({ do: "trackingStatus", object: i % 2 === 0 }));
     await playground.step(burst);
     const total = (await session(playground, "session.trace")).trim().split("\n").length;
     assert.ok(total > burst.length, `the burst's lines are in the record (${total})`);
+    // The device publishes its trace on a tick of its own: wait for the message with the last line.
+    const heldUpTo = () => (held.length === 0 ? 0 : held.at(-1).from + held.at(-1).lines.length);
+    while (heldUpTo() < total) await new Promise((tick) => setTimeout(tick, 50));
+    held.forEach((message, i) => {
+      if (i > 0) assert.equal(message.from, held[i - 1].from + held[i - 1].lines.length, "the held messages follow on");
+    });
+    toPage.send(
+      JSON.stringify({
+        type: "trace",
+        from: held[0].from,
+        lines: held.flatMap((message) => message.lines),
+        steps: held.flatMap((message) => message.steps ?? []),
+      }),
+    );
+    holding = false;
 
     // The newest line is drawn, numbered as in the record, and what could not be shown is named.
     await page.locator("#trace .trace-number", { hasText: new RegExp(`^${total}$`) }).waitFor();
@@ -214,5 +247,6 @@ test("a burst of more lines than the trace view holds draws the newest and says 
     const skippedCount = Number((await skipped.textContent()).match(/^[\d,]+/)[0].replaceAll(",", ""));
     assert.ok(skippedCount > 0 && skippedCount <= total - drawn, `${skippedCount} went by, ${drawn} drawn, ${total} in all`);
     assert.equal(await page.locator("#trace-count").textContent(), `${total} lines`);
+    await context.close();
   });
 });
