@@ -54,7 +54,7 @@ class PipedPage final : public PageChannel {
 
  private:
   // What a list may hold before it goes and the next one begins: the page parses a message whole.
-  static constexpr std::size_t kLargestHeld = 64 * 1024;
+  static constexpr std::size_t kLargestHeld = std::size_t{64} * 1024;
 
   void sendNow(std::string message) {
     beforeEach_();
