@@ -201,20 +201,18 @@ test("the trace view filters, pauses following, clears the view and keeps the re
 // runs the steps more slowly than the page draws them would otherwise never make it skip.
 test("a burst of more lines than the trace view holds draws the newest and says how many went by", async () => {
   await withPlayground(async (playground) => {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    const page = await context.newPage();
     const held = [];
     let holding = false;
     let toPage;
-    await page.routeWebSocket(/\/__pushwren\/ws/, (socket) => {
-      toPage = socket;
-      socket.connectToServer().onMessage((message) => {
-        if (holding && typeof message === "string" && message.startsWith('{"type":"trace"')) held.push(JSON.parse(message));
-        else socket.send(message);
+    const holdTrace = (page) =>
+      page.routeWebSocket(/\/__pushwren\/ws/, (socket) => {
+        toPage = socket;
+        socket.connectToServer().onMessage((message) => {
+          if (holding && typeof message === "string" && message.startsWith('{"type":"trace"')) held.push(JSON.parse(message));
+          else socket.send(message);
+        });
       });
-    });
-    await page.goto(playground.url);
-    await page.frameLocator("#web-view").locator("#info dt").first().waitFor();
+    const { context, page } = await openPlayground(browser, playground, { beforeOpen: holdTrace });
 
     holding = true;
     const burst = Array.from({ length: 1500 }, (_, i) => ({ do: "trackingStatus", object: i % 2 === 0 }));

@@ -161,9 +161,11 @@ export async function launchChromium(extraArgs = []) {
 
 // Opens the playground in a new tab and waits until the site's page has loaded in the web view
 // (by default the demo page: until its info is shown).
-export async function openPlayground(browser, playground, { ready = "#info dt" } = {}) {
+export async function openPlayground(browser, playground, { ready = "#info dt", beforeOpen } = {}) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   const page = await context.newPage();
+  // What must be in place before the shell connects (a route for its WebSocket, say).
+  if (beforeOpen) await beforeOpen(page);
   await page.goto(playground.url);
   const demo = page.frameLocator("#web-view");
   if (ready) await demo.locator(ready).first().waitFor();
