@@ -270,7 +270,10 @@ int deviceCommand(const std::vector<std::string>& args, std::ostream& out, std::
       [&](const Frame& frame) {
         switch (frame.kind) {
           case FrameKind::tabMessage:
-            if (!runner.empty()) page->inOneMessage([&] { device.tabSaid(runner, frame.body); });
+            if (!runner.empty()) {
+              const auto writesAfterTheAnswer = device.session().holdWrites();
+              page->inOneMessage([&] { device.tabSaid(runner, frame.body); });
+            }
             break;
           case FrameKind::steps:
             device.applyStep(frame.body, frame.arg, [answer, ask = frame.ask](StepAnswer result) {

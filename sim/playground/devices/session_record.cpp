@@ -1,5 +1,7 @@
 #include "sim/playground/devices/session_record.h"
 
+#include <utility>
+
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -38,6 +40,7 @@ std::optional<std::string> SessionRecord::writeTo(const std::filesystem::path& s
   if (!traceFile_) return trace.string() + ": cannot be written";
   stepsFile_ << steps_ << std::flush;
   stepsBytes_ = steps_.size();
+  heldSteps_.clear();
   traceWritten_ = 0;
   traceBytes_ = 0;
   flushTrace();
@@ -55,7 +58,7 @@ void SessionRecord::record(const boost::json::object& step, std::size_t firstLin
 }
 
 void SessionRecord::flushTrace() {
-  if (!traceFile_.is_open()) return;
+  if (!traceFile_.is_open() || held_) return;
   const auto lines = trace_.textLines(traceWritten_);
   if (lines.empty()) return;
   for (const auto& line : lines) {
@@ -112,10 +115,23 @@ void SessionRecord::append(const boost::json::object& step) { append(withServer(
 
 void SessionRecord::append(const std::string& line) {
   steps_ += line;
-  if (stepsFile_.is_open()) {
-    stepsFile_ << line << std::flush;
-    stepsBytes_ += line.size();
+  if (held_) {
+    heldSteps_ += line;
+  } else {
+    writeSteps(line);
   }
+}
+
+void SessionRecord::writeSteps(const std::string& text) {
+  if (!stepsFile_.is_open() || text.empty()) return;
+  stepsFile_ << text << std::flush;
+  stepsBytes_ += text.size();
+}
+
+void SessionRecord::writeHeld() {
+  held_ = false;
+  writeSteps(std::exchange(heldSteps_, {}));
+  flushTrace();
 }
 
 // The playground answers to both of its names.

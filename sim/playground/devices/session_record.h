@@ -48,6 +48,21 @@ class SessionRecord {
   // Writes the trace lines that came since (downloads finish on their own time).
   void flushTrace();
 
+  // While a hold lasts, what is recorded waits in memory and is written, and flushed, when it
+  // ends: a device answers its page first and writes the step right after, before it reads its
+  // next frame, so the writes are not on the page's path.
+  class [[nodiscard]] WritesHeld {
+   public:
+    explicit WritesHeld(SessionRecord& record) : record_(record) { record_.held_ = true; }
+    ~WritesHeld() { record_.writeHeld(); }
+    WritesHeld(const WritesHeld&) = delete;
+    WritesHeld& operator=(const WritesHeld&) = delete;
+
+   private:
+    SessionRecord& record_;
+  };
+  WritesHeld holdWrites() { return WritesHeld(*this); }
+
   // The session so far: JSON Lines of steps, and the trace, one line each.
   const std::string& steps() const { return steps_; }
   std::string traceText() const;
@@ -61,6 +76,8 @@ class SessionRecord {
   void recordDownloads(std::size_t firstLine);
   void append(const std::string& line);
   void append(const boost::json::object& step);
+  void writeSteps(const std::string& text);
+  void writeHeld();
   std::string withServer(std::string text) const;
 
   Trace& trace_;
@@ -74,6 +91,8 @@ class SessionRecord {
   std::size_t traceWritten_ = 0;  // lines
   std::uint64_t stepsBytes_ = 0;
   std::uint64_t traceBytes_ = 0;
+  bool held_ = false;
+  std::string heldSteps_;
 };
 
 }  // namespace pushwren::sim::playground

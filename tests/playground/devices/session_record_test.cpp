@@ -82,5 +82,26 @@ TEST_F(SessionRecordTest, TheFilesHoldEachStepAndItsLinesAsSoonAsItIsRecorded) {
             std::optional<std::string>("/nonexistent-dir/s.jsonl: cannot be written"));
 }
 
+TEST_F(SessionRecordTest, WhatIsRecordedDuringAHoldIsWrittenWhenItEnds) {
+  const testing::TempFolder folder;
+  const auto& dir = folder.path();
+  ASSERT_EQ(record.writeTo(dir / "s.jsonl", dir / "s.trace"), std::nullopt);
+  {
+    const auto held = record.holdWrites();
+    downloadStep("http://127.0.0.1:8123/__pushwren/manifest.json");
+    EXPECT_EQ(readFileText(dir / "s.jsonl").value_or("?"), "");
+    EXPECT_EQ(readFileText(dir / "s.trace").value_or("?"), "");
+    EXPECT_EQ(record.stepsWritten(), 0U);
+  }
+  EXPECT_EQ(readFileText(dir / "s.jsonl").value_or(""), record.steps());
+  EXPECT_EQ(readFileText(dir / "s.trace").value_or(""), record.traceText());
+  EXPECT_EQ(record.stepsWritten(), record.steps().size());
+  EXPECT_EQ(record.traceWritten(), record.traceText().size());
+
+  // Written once: what comes after the hold follows it in the files.
+  record.record({{"do", "launch"}}, trace.size());
+  EXPECT_EQ(readFileText(dir / "s.jsonl").value_or(""), record.steps());
+}
+
 }  // namespace
 }  // namespace pushwren::sim::playground
