@@ -8,7 +8,7 @@
 // with this check off.
 export const FINE_CLOCK_CHROMIUM_ARGS = ["--disable-features=LocalNetworkAccessChecks"];
 
-const ISOLATING_HEADERS = {
+export const ISOLATING_HEADERS = {
   "cross-origin-opener-policy": "same-origin",
   "cross-origin-embedder-policy": "require-corp",
 };

@@ -4,7 +4,9 @@
 // that take turns (echo, bridge with the panel's live trace hidden, bridge with it showing), so
 // none of them gets the quieter or the warmer moments; five rounds of them, each judged on its
 // own, so the spread of a ratio across the rounds says how far to trust it. The page's clock
-// ticks in 5 us (fine_clock.mjs). Writes build/bench/round_trip.json:
+// ticks in 5 us (fine_clock.mjs), and nothing but the timing reaches into the tab while it runs
+// (devtools_pipe.mjs: Playwright would hear of every WebSocket frame). Writes
+// build/bench/round_trip.json:
 //   { "rows": [{ "name": "bridge_round_trip/p50", "value", "unit": "us", "floor", "ratio",
 //                "spread": [min, max] }, ...],
 //     "rounds": [{ "echo": { "p50", "p99", "mean" }, "bridge": { ... }, "bridgeWithLiveTrace": { ... } }] }
@@ -12,8 +14,9 @@
 // runs it against PUSHWREN_SIM or build/bin/pushwren-sim.
 import { bridgeSizedMessage, startEcho } from "./echo_floor.mjs";
 import { writeResult } from "./bench_output.mjs";
-import { FINE_CLOCK_CHROMIUM_ARGS, openWithFineClock, roundsRow, summaryInMicroseconds } from "./fine_clock.mjs";
-import { launchChromium, startPlayground } from "../../tests/browser/support/playground.mjs";
+import { openIsolatedTab } from "./devtools_pipe.mjs";
+import { roundsRow, summaryInMicroseconds } from "./fine_clock.mjs";
+import { startPlayground } from "../../tests/browser/support/playground.mjs";
 
 const ROUNDS = 5;
 const BLOCKS_PER_ROUND = 10;
@@ -21,23 +24,34 @@ const CALLS_PER_BLOCK = 100;
 const WARM_UP = 100;
 const KINDS = ["echo", "bridge", "bridgeWithLiveTrace"];
 
-// In the page: the echo's socket, opened once and kept for every block.
+// In the playground's tab: whether the site's page in the web view has shown its info, with a
+// clock as fine as the tab's.
+function webViewReady() {
+  const view = document.getElementById("web-view")?.contentWindow;
+  return Boolean(view?.document.querySelector("#info dt") && view.crossOriginIsolated);
+}
+
+// In the playground's tab: the echo's socket, the web view's own, opened once and kept for every
+// block.
 async function openEcho(echoUrl) {
-  const socket = new WebSocket(echoUrl);
+  const view = document.getElementById("web-view").contentWindow;
+  const socket = new view.WebSocket(echoUrl);
   await new Promise((open, fail) => {
     socket.onopen = open;
     socket.onerror = () => fail(new Error("the echo WebSocket was refused"));
   });
-  window.benchEcho = socket;
+  view.benchEcho = socket;
 }
 
-// In the page: `calls` round trips of one kind, one at a time, each timed from the call to its
-// answer. The echo carries a message of a bridge request's size.
+// In the playground's tab: `calls` round trips of one kind made by the web view's page, one at a
+// time, each timed from the call to its answer by the page's clock. The echo carries a message of
+// a bridge request's size.
 async function timeBlock({ kind, calls, message }) {
+  const { Pushwren, performance, benchEcho } = document.getElementById("web-view").contentWindow;
   const echo = () =>
     new Promise((back) => {
-      window.benchEcho.onmessage = back;
-      window.benchEcho.send(message);
+      benchEcho.onmessage = back;
+      benchEcho.send(message);
     });
   const bridge = async () => {
     const answer = await Pushwren.call("/tags/get");
@@ -62,14 +76,13 @@ async function showTrace(shown) {
 
 const echoServer = await startEcho();
 const playground = await startPlayground();
-const browser = await launchChromium(FINE_CLOCK_CHROMIUM_ARGS);
+let tab;
 try {
-  const { demoFrame, page: shell } = await openWithFineClock(browser, playground);
-  const page = demoFrame();
-  await page.evaluate(openEcho, echoServer.url);
+  tab = await openIsolatedTab(playground.url, webViewReady);
+  await tab.evaluate(openEcho, echoServer.url);
   const block = async (kind, calls) => {
-    await shell.evaluate(showTrace, kind === "bridgeWithLiveTrace");
-    return page.evaluate(timeBlock, { kind, calls, message: bridgeSizedMessage });
+    await tab.evaluate(showTrace, kind === "bridgeWithLiveTrace");
+    return tab.evaluate(timeBlock, { kind, calls, message: bridgeSizedMessage });
   };
   for (const kind of KINDS) await block(kind, WARM_UP);
 
@@ -113,7 +126,7 @@ try {
   });
   console.log(`written to ${out}`);
 } finally {
-  await browser.close();
+  await tab?.close();
   await playground.stop();
   echoServer.close();
 }

@@ -11,10 +11,10 @@ import { panelState } from "./device_state.mjs";
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const simulator = process.env.PUSHWREN_SIM ?? join(repoRoot, "build/bin/pushwren-sim");
 const screenshotDir = process.env.PUSHWREN_SCREENSHOT_DIR ?? join(repoRoot, "build/screenshots");
-const chromiumPath = "/usr/bin/chromium";
+export const chromiumPath = "/usr/bin/chromium";
 
 // Chromium as root, headless, talking to nothing but 127.0.0.1.
-const CHROMIUM_ARGS = [
+export const CHROMIUM_ARGS = [
   "--headless",
   "--no-sandbox",
   "--disable-gpu",
