@@ -16,8 +16,10 @@ import { join } from "node:path";
 import { FINE_CLOCK_CHROMIUM_ARGS, ISOLATING_HEADERS } from "./fine_clock.mjs";
 import { CHROMIUM_ARGS, chromiumPath } from "../../tests/browser/support/playground.mjs";
 
-// How long a tab may take to open before the benchmark gives up, rather than hang.
+// How long a tab may take to open before the benchmark gives up, rather than hang, and how long
+// Chromium may take to close before it is killed.
 const OPEN_LIMIT_MS = 120_000;
+const CLOSE_LIMIT_MS = 10_000;
 
 // Chromium with its DevTools protocol on fds 3 (commands) and 4 (answers and events), each
 // message a JSON text ended by a NUL byte.
@@ -69,10 +71,20 @@ function launch() {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    // Asks Chromium to close, which ends its helper processes before the browser's own (a kill
+    // leaves them writing into the profile for a while), and kills it if it does not.
     async close() {
-      child.kill();
+      const killer = setTimeout(() => child.kill("SIGKILL"), CLOSE_LIMIT_MS);
+      if (child.exitCode === null && child.signalCode === null) {
+        child.stdio[3].write(JSON.stringify({ id: ++lastId, method: "Browser.close" }) + "\0");
+      }
       await exited;
-      rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+      clearTimeout(killer);
+      try {
+        rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+      } catch (e) {
+        console.error(`the benchmark's Chromium profile ${profile} was left behind: ${e.message}`);
+      }
     },
   };
 }
