@@ -36,6 +36,8 @@ function launch() {
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr = (stderr + chunk).slice(-4000)));
   const exited = new Promise((done) => child.on("exit", done));
+  // A command written after Chromium has gone fails with the rest when its exit is heard.
+  child.stdio[3].on("error", () => {});
   const waiting = new Map();
   const listeners = new Set();
   let lastId = 0;
