@@ -92,9 +92,10 @@ function launch() {
 }
 
 // Opens `url` in a new tab of a new Chromium, cross-origin isolated, and waits until `isReady`
-// (a function run in the tab) answers true. `evaluate(fn, arg)` runs fn(arg) in the tab's top
-// frame and resolves with what it returns, awaited and copied as JSON.
-export async function openIsolatedTab(url, isReady) {
+// (a function run in the tab) answers true. `beforeEachDocument`, when given, runs in each
+// document of the tab before the document's own scripts. `evaluate(fn, arg)` runs fn(arg) in the
+// tab's top frame and resolves with what it returns, awaited and copied as JSON.
+export async function openIsolatedTab(url, isReady, { beforeEachDocument } = {}) {
   const browser = launch();
   try {
     const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
@@ -134,6 +135,10 @@ export async function openIsolatedTab(url, isReady) {
     await send("Fetch.enable", {
       patterns: [{ urlPattern: `${origin}/*`, resourceType: "Document", requestStage: "Response" }],
     });
+    if (beforeEachDocument) {
+      await send("Page.enable");
+      await send("Page.addScriptToEvaluateOnNewDocument", { source: `(${beforeEachDocument})()` });
+    }
     await send("Page.navigate", { url });
     const giveUpAt = Date.now() + OPEN_LIMIT_MS;
     while (!(await evaluate(isReady).catch(() => false))) {

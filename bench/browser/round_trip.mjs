@@ -9,7 +9,8 @@
 // build/bench/round_trip.json:
 //   { "rows": [{ "name": "bridge_round_trip/p50", "value", "unit": "us", "floor", "ratio",
 //                "spread": [min, max] }, ...],
-//     "rounds": [{ "echo": { "p50", "p99", "mean" }, "bridge": { ... }, "bridgeWithLiveTrace": { ... } }] }
+//     "rounds": [{ "echo": { "p50", "p99", "mean" }, "bridge": { ... }, "bridgeWithLiveTrace": { ... },
+//                  "bridgeOnTheWire": { ... } }] }
 // scripts/bench.sh runs it against a Release build; `node bench/browser/round_trip.mjs` alone
 // runs it against PUSHWREN_SIM or build/bin/pushwren-sim.
 import { bridgeSizedMessage, startEcho } from "./echo_floor.mjs";
@@ -29,6 +30,28 @@ const KINDS = ["echo", "bridge", "bridgeWithLiveTrace"];
 function webViewReady() {
   const view = document.getElementById("web-view")?.contentWindow;
   return Boolean(view?.document.querySelector("#info dt") && view.crossOriginIsolated);
+}
+
+// In each document of the playground's tab, before its own scripts: the shell's socket to its
+// device notes when it sends and when a message arrives, so that a call's time on the wire, from
+// the send to its answer's arrival, can be told from the page's and the shell's own code. The
+// answer is the last message before the call resolves: it resolves in the answer's own task.
+function markHostSocket() {
+  if (window.top !== window) return;
+  const Native = window.WebSocket;
+  window.benchWire = { sentAt: 0, answeredAt: 0 };
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      if (!new URL(args[0], location.href).pathname.startsWith("/__pushwren/")) return;
+      this.addEventListener("message", () => (window.benchWire.answeredAt = performance.now()));
+    }
+
+    send(data) {
+      window.benchWire.sentAt = performance.now();
+      return super.send(data);
+    }
+  };
 }
 
 // In the playground's tab: the echo's socket, the web view's own, opened once and kept for every
@@ -59,12 +82,14 @@ async function timeBlock({ kind, calls, message }) {
   };
   const once = kind === "echo" ? echo : bridge;
   const times = [];
+  const onTheWire = [];
   for (let i = 0; i < calls; i++) {
     const before = performance.now();
     await once();
     times.push(performance.now() - before);
+    if (kind !== "echo") onTheWire.push(window.benchWire.answeredAt - window.benchWire.sentAt);
   }
-  return times;
+  return { times, onTheWire };
 }
 
 // In the shell: shows or hides the live trace, then lets two frames pass, so the layout that
@@ -78,7 +103,7 @@ const echoServer = await startEcho();
 const playground = await startPlayground();
 let tab;
 try {
-  tab = await openIsolatedTab(playground.url, webViewReady);
+  tab = await openIsolatedTab(playground.url, webViewReady, { beforeEachDocument: markHostSocket });
   await tab.evaluate(openEcho, echoServer.url);
   const block = async (kind, calls) => {
     await tab.evaluate(showTrace, kind === "bridgeWithLiveTrace");
@@ -89,14 +114,20 @@ try {
   const rounds = [];
   for (let round = 0; round < ROUNDS; round++) {
     const times = Object.fromEntries(KINDS.map((kind) => [kind, []]));
+    const bridgeOnTheWire = [];
     for (let b = 0; b < BLOCKS_PER_ROUND; b++) {
       // Each kind goes first, second and third in turn.
       for (let k = 0; k < KINDS.length; k++) {
         const kind = KINDS[(b + k) % KINDS.length];
-        times[kind].push(...(await block(kind, CALLS_PER_BLOCK)));
+        const measured = await block(kind, CALLS_PER_BLOCK);
+        times[kind].push(...measured.times);
+        if (kind === "bridge") bridgeOnTheWire.push(...measured.onTheWire);
       }
     }
-    rounds.push(Object.fromEntries(KINDS.map((kind) => [kind, summaryInMicroseconds(times[kind])])));
+    rounds.push({
+      ...Object.fromEntries(KINDS.map((kind) => [kind, summaryInMicroseconds(times[kind])])),
+      bridgeOnTheWire: summaryInMicroseconds(bridgeOnTheWire),
+    });
   }
 
   const against = (stat, valueKind, floorKind) =>
@@ -105,6 +136,9 @@ try {
     roundsRow("bridge_round_trip/p50", "us", against("p50", "bridge", "echo")),
     roundsRow("bridge_round_trip/mean", "us", against("mean", "bridge", "echo")),
     roundsRow("bridge_round_trip/p99", "us", against("p99", "bridge", "echo")),
+    // The same calls from the shell's send to the answer's arrival, against the echo's whole
+    // round trip: the playground's share, without the page's and the shell's code.
+    roundsRow("bridge_round_trip/p50 on the wire", "us", against("p50", "bridgeOnTheWire", "echo")),
     // With the live trace showing, against the same calls with it hidden: what drawing the trace
     // costs the page's calls.
     roundsRow("bridge_round_trip/p99 live trace", "us", against("p99", "bridgeWithLiveTrace", "bridge")),
@@ -119,7 +153,7 @@ try {
   console.log(`| ${ROUNDS} rounds of ${BLOCKS_PER_ROUND * CALLS_PER_BLOCK} calls each | p50 us | p99 us | mean us |`);
   console.log("|---|---:|---:|---:|");
   rounds.forEach((round, i) => {
-    for (const kind of KINDS) {
+    for (const kind of [...KINDS, "bridgeOnTheWire"]) {
       const stats = round[kind];
       console.log(`| round ${i + 1}, ${kind} | ${stats.p50} | ${stats.p99} | ${stats.mean} |`);
     }
