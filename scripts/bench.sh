@@ -48,10 +48,12 @@ runs() { [[ "$parts" == *" $1 "* ]]; }
 source "$(dirname "$0")/prelude.sh" browser
 head_root="$PWD"
 
-# Builds what the parts need in SOURCE/build/release, with the compile cache.
+# Builds what the parts need in SOURCE/build/release, with the compile cache; with a second
+# argument, the harness's own programs too (only this checkout's: both builds meet the same floor).
 build_release() {
   local source="$1" targets=(pushwren-sim)
   runs gbench && targets+=(pushwren_bench)
+  [[ -n "${2:-}" ]] && runs round_trip && targets+=(pushwren_relay_echo)
   (
     cd "$source"
     # The cache hashes paths relative to the tree being built, so another tree of the same
@@ -101,7 +103,9 @@ run_parts() {
 results_name=results.json
 [[ -z "$only" || -n "$against" ]] || results_name="${only//,/_}_results.json"
 
-build_release "$head_root"
+build_release "$head_root" with-harness
+# The round trip's relayed echo (bench/relay_echo.cpp) is this checkout's, whichever build runs.
+export PUSHWREN_RELAY_ECHO="$head_root/build/release/bin/pushwren_relay_echo"
 if [[ -z "$against" ]]; then
   run_parts "$head_root/build/release/bin" build/bench "${PUSHWREN_BENCH_REPETITIONS:-5}" "$@"
   exit 0

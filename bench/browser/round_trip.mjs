@@ -1,7 +1,9 @@
 // The bridge's round trip, page -> native -> page, measured from the browser, beside a bare
 // WebSocket echo (the transport's floor) that this harness serves itself on another port of the
-// same machine: the product host has no echo. The three are timed in the same page, in blocks
-// that take turns (echo, bridge with the panel's live trace hidden, bridge with it showing), so
+// same machine: the product host has no echo. Beside them too, the same echo relayed through a
+// second process and back (echo_floor.mjs), as a call goes from serve to the tab's device: the
+// floor of the playground's design. The four are timed in the same page, in blocks that take
+// turns (echo, relayed echo, bridge with the panel's live trace hidden, bridge with it showing), so
 // none of them gets the quieter or the warmer moments; five rounds of them, each judged on its
 // own, so the spread of a ratio across the rounds says how far to trust it. The page's clock
 // ticks in 5 us (fine_clock.mjs), and nothing but the timing reaches into the tab while it runs
@@ -9,11 +11,11 @@
 // build/bench/round_trip.json:
 //   { "rows": [{ "name": "bridge_round_trip/p50", "value", "unit": "us", "floor", "ratio",
 //                "spread": [min, max] }, ...],
-//     "rounds": [{ "echo": { "p50", "p99", "mean" }, "bridge": { ... }, "bridgeWithLiveTrace": { ... },
-//                  "bridgeOnTheWire": { ... } }] }
+//     "rounds": [{ "echo": { "p50", "p99", "mean" }, "relayedEcho": { ... }, "bridge": { ... },
+//                  "bridgeWithLiveTrace": { ... }, "bridgeOnTheWire": { ... } }] }
 // scripts/bench.sh runs it against a Release build; `node bench/browser/round_trip.mjs` alone
 // runs it against PUSHWREN_SIM or build/bin/pushwren-sim.
-import { bridgeSizedMessage, startEcho } from "./echo_floor.mjs";
+import { bridgeSizedMessage, startEcho, startRelayedEcho } from "./echo_floor.mjs";
 import { writeResult } from "./bench_output.mjs";
 import { openIsolatedTab } from "./devtools_pipe.mjs";
 import { roundsRow, summaryInMicroseconds } from "./fine_clock.mjs";
@@ -23,7 +25,7 @@ const ROUNDS = 5;
 const BLOCKS_PER_ROUND = 10;
 const CALLS_PER_BLOCK = 100;
 const WARM_UP = 100;
-const KINDS = ["echo", "bridge", "bridgeWithLiveTrace"];
+const KINDS = ["echo", "relayedEcho", "bridge", "bridgeWithLiveTrace"];
 
 // In the playground's tab: whether the site's page in the web view has shown its info, with a
 // clock as fine as the tab's.
@@ -54,40 +56,44 @@ function markHostSocket() {
   };
 }
 
-// In the playground's tab: the echo's socket, the web view's own, opened once and kept for every
-// block.
-async function openEcho(echoUrl) {
+// In the playground's tab: the echoes' sockets, the web view's own, opened once and kept for
+// every block.
+async function openEchoes(urls) {
   const view = document.getElementById("web-view").contentWindow;
-  const socket = new view.WebSocket(echoUrl);
-  await new Promise((open, fail) => {
-    socket.onopen = open;
-    socket.onerror = () => fail(new Error("the echo WebSocket was refused"));
-  });
-  view.benchEcho = socket;
+  view.benchEchoes = {};
+  for (const [kind, url] of Object.entries(urls)) {
+    const socket = new view.WebSocket(url);
+    await new Promise((open, fail) => {
+      socket.onopen = open;
+      socket.onerror = () => fail(new Error(`the ${kind} WebSocket was refused`));
+    });
+    view.benchEchoes[kind] = socket;
+  }
 }
 
 // In the playground's tab: `calls` round trips of one kind made by the web view's page, one at a
 // time, each timed from the call to its answer by the page's clock. The echo carries a message of
 // a bridge request's size.
 async function timeBlock({ kind, calls, message }) {
-  const { Pushwren, performance, benchEcho } = document.getElementById("web-view").contentWindow;
+  const { Pushwren, performance, benchEchoes } = document.getElementById("web-view").contentWindow;
+  const echoSocket = benchEchoes[kind];
   const echo = () =>
     new Promise((back) => {
-      benchEcho.onmessage = back;
-      benchEcho.send(message);
+      echoSocket.onmessage = back;
+      echoSocket.send(message);
     });
   const bridge = async () => {
     const answer = await Pushwren.call("/tags/get");
     if (!answer || answer.success !== true) throw new Error("unexpected answer " + JSON.stringify(answer));
   };
-  const once = kind === "echo" ? echo : bridge;
+  const once = echoSocket ? echo : bridge;
   const times = [];
   const onTheWire = [];
   for (let i = 0; i < calls; i++) {
     const before = performance.now();
     await once();
     times.push(performance.now() - before);
-    if (kind !== "echo") onTheWire.push(window.benchWire.answeredAt - window.benchWire.sentAt);
+    if (!echoSocket) onTheWire.push(window.benchWire.answeredAt - window.benchWire.sentAt);
   }
   return { times, onTheWire };
 }
@@ -100,11 +106,12 @@ async function showTrace(shown) {
 }
 
 const echoServer = await startEcho();
+const relayedEcho = await startRelayedEcho();
 const playground = await startPlayground();
 let tab;
 try {
   tab = await openIsolatedTab(playground.url, webViewReady, { beforeEachDocument: markHostSocket });
-  await tab.evaluate(openEcho, echoServer.url);
+  await tab.evaluate(openEchoes, { echo: echoServer.url, relayedEcho: relayedEcho.url });
   const block = async (kind, calls) => {
     await tab.evaluate(showTrace, kind === "bridgeWithLiveTrace");
     return tab.evaluate(timeBlock, { kind, calls, message: bridgeSizedMessage });
@@ -136,6 +143,10 @@ try {
     roundsRow("bridge_round_trip/p50", "us", against("p50", "bridge", "echo")),
     roundsRow("bridge_round_trip/mean", "us", against("mean", "bridge", "echo")),
     roundsRow("bridge_round_trip/p99", "us", against("p99", "bridge", "echo")),
+    // Against the echo relayed through a second process: what the playground adds to what its
+    // design costs.
+    roundsRow("bridge_round_trip/p50 against the relayed echo", "us", against("p50", "bridge", "relayedEcho")),
+    roundsRow("bridge_round_trip/mean against the relayed echo", "us", against("mean", "bridge", "relayedEcho")),
     // The same calls from the shell's send to the answer's arrival, against the echo's whole
     // round trip: the playground's share, without the page's and the shell's code.
     roundsRow("bridge_round_trip/p50 on the wire", "us", against("p50", "bridgeOnTheWire", "echo")),
@@ -163,4 +174,5 @@ try {
   await tab?.close();
   await playground.stop();
   echoServer.close();
+  relayedEcho.close();
 }
