@@ -147,6 +147,8 @@ try {
     // design costs.
     roundsRow("bridge_round_trip/p50 against the relayed echo", "us", against("p50", "bridge", "relayedEcho")),
     roundsRow("bridge_round_trip/mean against the relayed echo", "us", against("mean", "bridge", "relayedEcho")),
+    // The relayed echo against the bare one: what crossing to a second process costs by itself.
+    roundsRow("bridge_round_trip/relayed echo p50", "us", against("p50", "relayedEcho", "echo")),
     // The same calls from the shell's send to the answer's arrival, against the echo's whole
     // round trip: the playground's share, without the page's and the shell's code.
     roundsRow("bridge_round_trip/p50 on the wire", "us", against("p50", "bridgeOnTheWire", "echo")),
