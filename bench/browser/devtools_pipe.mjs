@@ -9,12 +9,12 @@
 // isolating headers to the playground's documents, as fine_clock.mjs does, so the page's clock
 // ticks in 5 us; it is off again before anything is timed.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { FINE_CLOCK_CHROMIUM_ARGS, ISOLATING_HEADERS } from "./fine_clock.mjs";
-import { CHROMIUM_ARGS, chromiumPath } from "../../tests/browser/support/playground.mjs";
+import { CHROMIUM_ARGS, installedChromium } from "../../tests/browser/support/playground.mjs";
 
 // How long a tab may take to open before the benchmark gives up, rather than hang, and how long
 // Chromium may take to close before it is killed.
@@ -24,12 +24,10 @@ const CLOSE_LIMIT_MS = 10_000;
 // Chromium with its DevTools protocol on fds 3 (commands) and 4 (answers and events), each
 // message a JSON text ended by a NUL byte.
 function launch() {
-  if (!existsSync(chromiumPath)) {
-    throw new Error(`${chromiumPath} is missing: run PUSHWREN_SETUP_EXTRAS=browser bash scripts/setup.sh`);
-  }
+  const chromium = installedChromium();
   const profile = mkdtempSync(join(tmpdir(), "pushwren-bench-chromium-"));
   const child = spawn(
-    chromiumPath,
+    chromium,
     [...CHROMIUM_ARGS, ...FINE_CLOCK_CHROMIUM_ARGS, "--remote-debugging-pipe", `--user-data-dir=${profile}`, "about:blank"],
     { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] },
   );

@@ -11,7 +11,7 @@ import { panelState } from "./device_state.mjs";
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const simulator = process.env.PUSHWREN_SIM ?? join(repoRoot, "build/bin/pushwren-sim");
 const screenshotDir = process.env.PUSHWREN_SCREENSHOT_DIR ?? join(repoRoot, "build/screenshots");
-export const chromiumPath = "/usr/bin/chromium";
+const chromiumPath = "/usr/bin/chromium";
 
 // Chromium as root, headless, talking to nothing but 127.0.0.1.
 export const CHROMIUM_ARGS = [
@@ -134,6 +134,14 @@ export async function withPlayground(args, body) {
 
 const STUCK_MS = 10 * 60 * 1000;
 
+// The Chromium the browser tests and benchmarks run, or why it cannot be run.
+export function installedChromium() {
+  if (!existsSync(chromiumPath)) {
+    throw new Error(`${chromiumPath} is missing: run PUSHWREN_SETUP_EXTRAS=browser bash scripts/setup.sh`);
+  }
+  return chromiumPath;
+}
+
 export async function launchChromium(extraArgs = []) {
   const require = createRequire(import.meta.url);
   let chromium;
@@ -142,10 +150,7 @@ export async function launchChromium(extraArgs = []) {
   } catch (e) {
     throw new Error("playwright-core is missing: run `npm ci` in the repository root (scripts/test.sh does)");
   }
-  if (!existsSync(chromiumPath)) {
-    throw new Error(`${chromiumPath} is missing: run PUSHWREN_SETUP_EXTRAS=browser bash scripts/setup.sh`);
-  }
-  const browser = await chromium.launch({ executablePath: chromiumPath, args: [...CHROMIUM_ARGS, ...extraArgs] });
+  const browser = await chromium.launch({ executablePath: installedChromium(), args: [...CHROMIUM_ARGS, ...extraArgs] });
   // Every wait ends when what it waits for happens; Playwright's own 30 s limit could be reached
   // by a loaded machine running a sanitized playground, so each new context (browser.newPage
   // makes one too) gets a limit that only ends a test already stuck.
